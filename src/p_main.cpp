@@ -1,0 +1,148 @@
+// p_main - the program entry, its options, and the globals that every module shares.
+
+#include "korvel.h"
+#include "device.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+byte zxmem[65536];
+
+int n_obj, n_loc, n_mess, n_sysmess, n_pro, n_charsets;
+const byte *objname[256];
+const byte *locdesc[256];
+const byte *mess[256];
+const byte *sysmess[256];
+const byte *locexits[256];
+const byte *pro[256];
+const byte *pro_base;
+const byte *voc;
+byte objinitpos[256];
+obj_tab objwords[256];
+byte objweight[256];
+byte objpos[256];
+const byte *abbtable;
+const byte *abbindex[256];
+const byte *charsets;
+byte flag[256];
+
+char input_buffer[512];
+input_word word_buffer[128];
+int words_in_buffer;
+byte flag_quoted[10];
+int has_quoted;
+byte saved_flag[256];
+byte saved_objpos[256];
+int saved;
+int debug;
+
+// The three fillers: constants of the program, never part of the image.
+const byte empty_text[] = {0xE0};
+const byte empty_exits[] = {0xFF};
+const byte empty_process[] = {0x00, 0x00, 0x00, 0x00};
+
+static long room_after(const byte *p) {
+    if (p >= zxmem && p < zxmem + sizeof zxmem) return zxmem + sizeof zxmem - p;
+    if (p >= empty_text && p < empty_text + sizeof empty_text) return empty_text + sizeof empty_text - p;
+    if (p >= empty_exits && p < empty_exits + sizeof empty_exits) return empty_exits + sizeof empty_exits - p;
+    if (p >= empty_process && p < empty_process + sizeof empty_process)
+        return empty_process + sizeof empty_process - p;
+    return 0;
+}
+
+int run_byte(const byte *p, long i, int past) {
+    if (i < 0 || i >= room_after(p)) return past;
+    return p[i];
+}
+
+unsigned img_word(unsigned addr) {
+    addr &= 0xFFFF;
+    unsigned high = addr < 0xFFFF ? zxmem[addr + 1] : 0;
+    return zxmem[addr] | high << 8;
+}
+
+const byte *img_ptr(unsigned addr) { return zxmem + (addr & 0xFFFF); }
+
+// ---------------------------------------------------------------------------
+// Command line
+// ---------------------------------------------------------------------------
+
+static const char usage_text[] =
+    "KORVEL - Spectrum PAWS terp, by the korvel authors\n"
+    "\n"
+    "korvel <spectrum_snapshot.sp>\n";
+
+enum option_id { OPT_HELP, OPT_VERSION, OPT_PLAIN };
+
+struct option_row {
+    option_id id;
+    const char *name;
+    const char *help;
+};
+
+// One table gives both the parser and the help text.
+static const option_row options[] = {
+    {OPT_HELP, "--help", "muestra esta ayuda"},
+    {OPT_VERSION, "--version", "muestra la version de korvel"},
+    {OPT_PLAIN, "--plain", "texto sin formato por la salida estandar, sin curses"},
+};
+
+static void print_help(void) {
+    fputs(usage_text, stdout);
+    fputs("\nkorvel [opciones] <snapshot> [debug|DEBUG]\n", stdout);
+    for (const option_row &o : options) printf("  %-12s %s\n", o.name, o.help);
+}
+
+static const option_row *find_option(const char *arg) {
+    for (const option_row &o : options)
+        if (strcmp(arg, o.name) == 0) return &o;
+    return nullptr;
+}
+
+static int stream_is_terminal(void) { return isatty(0) && isatty(1); }
+
+int run_korvel(int argc, char **argv) {
+    int plain = 0;
+    int arg = 1;
+    for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
+        const option_row *o = find_option(argv[arg]);
+        if (!o) {
+            fprintf(stderr, "korvel: opcion desconocida: %s\n", argv[arg]);
+            return 2;
+        }
+        switch (o->id) {
+        case OPT_HELP: print_help(); return 0;
+        case OPT_VERSION: printf("korvel %s\n", KORVEL_VERSION); return 0;
+        case OPT_PLAIN: plain = 1; break;
+        }
+    }
+    if (arg >= argc) {
+        fputs(usage_text, stdout);
+        return 2;
+    }
+    const char *name = argv[arg];
+    if (arg + 1 < argc && (strcmp(argv[arg + 1], "debug") == 0 || strcmp(argv[arg + 1], "DEBUG") == 0))
+        debug = 1;
+
+    if (!load_snapshot(name)) {
+        fflush(stdout);
+        return 1;
+    }
+    dev = (plain || !stream_is_terminal()) ? &plain_device : &curses_device;
+    grf_init();
+    fill_translation_table();
+    start_game();
+    main_loop();
+    rb_update();
+    grf_end();
+    return 0;
+}
+
+void input_ended(void) {
+    rb_update();
+    grf_end();
+    fflush(stdout);
+    exit(0);
+}
