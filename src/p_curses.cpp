@@ -17,3 +17,9 @@ int corresp_color[16] = {0, 4, 1, 5, 2, 6, 3, 7, 0, 4, 1, 5, 2, 6, 3, 7};
 byte translation_table[256];
 char hist[64][128];
 int num_hist = -1;
+
+// The adventure's character sets and UDGs are only registered: a text terminal
+// never draws their bitmaps, but a registered UDG set changes how codes 144 to
+// 162 are written.
+void grf_charset(const byte *data) { charset = data; }
+void grf_udg(const byte *data) { udg = data; }
