@@ -2,6 +2,8 @@
 
 #include "korvel.h"
 
+#include <cstring>
+
 int continue_response, continue_process, continue_game;
 int must_desc, notdone, must_match;
 int is_doall;
@@ -124,3 +126,503 @@ const condact_row condact[108] = {
     {"MOVE", 1, c_move},
     {"PROTECT", 0, c_protect},
 };
+
+// ---------------------------------------------------------------------------
+// The walk of a process table
+// ---------------------------------------------------------------------------
+
+// An entry of a table is four bytes: verb, noun and the 16-bit address of its
+// condact list. A table that runs off the end of the image ends there, as if
+// its end marker stood at the image's end.
+struct table_entry {
+    int verb;
+    int noun;
+    unsigned add;
+};
+
+static int read_entry(const byte *table, long entry, table_entry *e) {
+    int b[4];
+    for (int k = 0; k < 4; k++) {
+        b[k] = run_byte(table, entry * 4 + k, -1);
+        if (b[k] < 0) return 0;
+    }
+    e->verb = b[0];
+    e->noun = b[1];
+    e->add = unsigned(b[2]) | unsigned(b[3]) << 8;
+    return e->verb != 0;
+}
+
+// 1 and 255 in an entry answer to any word.
+static int word_matches(int entry_word, int sentence_word) {
+    return entry_word == sentence_word || entry_word == 1 || entry_word == 255;
+}
+
+static int entry_applies(const table_entry &e) {
+    if (must_match != 1) return 1;
+    return word_matches(e.verb, flag[33]) && word_matches(e.noun, flag[34]);
+}
+
+// Runs the condacts of one entry until its end marker, a code above 107, the
+// image's end, or a handler that ends the entry.
+static void run_entry(const table_entry &e) {
+    const byte *list = img_ptr(e.add);
+    long at = 0;
+    continue_response = 1;
+    while (continue_response == 1) {
+        int code = run_byte(list, at, 0xFF);
+        if (code == 0xFF || code > 107) return;
+        at++;
+        int params = condact[code].params;
+        // A condact whose parameter bytes would lie past the image's end is
+        // cut off with the list.
+        if (params > 0 && run_byte(list, at + params - 1, -1) < 0) return;
+        if (debug == 1) debug_condact_prompt(code, list + at);
+        p1 = params >= 1 ? run_byte(list, at, 0) : 0;
+        p2 = params >= 2 ? run_byte(list, at + 1, 0) : 0;
+        at += params;
+        condact[code].execute();
+    }
+}
+
+// Moves flag 50 to the next object at doall_loc; 0 when there is none.
+static int next_doall_object(void) {
+    for (;;) {
+        if (flag[50] != 255) flag[50]++;
+        if (flag[50] >= n_obj) return 0;
+        if (objpos[flag[50]] == doall_loc) break;
+    }
+    flag[34] = objwords[flag[50]].noun;
+    flag[35] = objwords[flag[50]].adj;
+    return 1;
+}
+
+int do_process(int np) {
+    // Walks in progress: the turn loop's own walk and the PROCESS calls inside it.
+    static int looping = 0;
+
+    if (debug != 0) debug_walk_banner(np);
+    continue_process = 1;
+    current_proc = np;
+    if (looping == 0) is_doall = 0;
+    if (looping > 9) return 0;
+    looping++;
+
+    const byte *table = pro[np & 0xFF];
+    long entry = 0;
+    long doall_resp = -1;  // where the DOALL passes of this walk restart
+    int passes_due = 0;
+    table_entry e;
+    for (;;) {
+        while (continue_process == 1 && read_entry(table, entry, &e)) {
+            if (is_doall == np + 1 && doall_resp < 0) doall_resp = entry;
+            if (entry_applies(e)) {
+                if (debug == 1) debug_entry_line(e.verb, e.noun);
+                run_entry(e);
+            }
+            entry++;
+        }
+        if (doall_resp >= 0 && is_doall == np + 1) {
+            passes_due = 1;
+            if (!next_doall_object()) break;
+            continue_process = 1;
+            entry = doall_resp;
+            continue;
+        }
+        if (is_doall == np + 1) is_doall = 0;
+        break;
+    }
+    int stopped = continue_process != 1;
+
+    looping--;
+    if (looping == 0) is_doall = 0;
+    return passes_due || stopped ? 1 : 0;
+}
+
+// PROCESS: runs another table as a subroutine. The caller's entry goes on
+// unless the table ended with NOTDONE (or a refused object action); a request
+// to describe ends the caller's table too, up to the turn loop.
+void c_process(void) {
+    int caller = current_proc;
+    // Cleared first as well, so that only the called table's own ending counts.
+    notdone = 0;
+    do_process(p1);
+    current_proc = caller;
+    continue_process = must_desc == 0 ? 1 : 0;
+    continue_response = continue_process == 1 && notdone == 0 ? 1 : 0;
+    notdone = 0;
+}
+
+// DOALL: prepares the first object at the location; the walk then runs the
+// following entries once for it and once more for every further object.
+void c_doall(void) {
+    if (p1 == 255) p1 = flag[38];
+    if (count_in(p1) == 0) return;
+    is_doall = current_proc + 1;
+    doall_loc = p1;
+    for (int i = 0; i < n_obj; i++) {
+        if (objpos[i] != p1) continue;
+        flag[50] = byte(i);
+        flag[34] = objwords[i].noun;
+        flag[35] = objwords[i].adj;
+        break;
+    }
+    continue_response = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Conditions and flag actions
+// ---------------------------------------------------------------------------
+
+// A condition reports only through continue_response: 0 skips the rest of the entry.
+static void holds(int condition) { continue_response = condition ? 1 : 0; }
+
+// PRESENT counts position 255 as here, unlike the world query present().
+static int here_for_condacts(int obj) {
+    int pos = objpos[obj];
+    return pos == flag[38] || pos == 254 || pos == 253 || pos == 255;
+}
+
+// Flag arithmetic clips instead of wrapping, as the Spectrum's did.
+static byte clipped(int value) { return byte(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+void c_at(void) { holds(flag[38] == p1); }
+void c_notat(void) { holds(flag[38] != p1); }
+void c_atgt(void) { holds(flag[38] > p1); }
+void c_atlt(void) { holds(flag[38] < p1); }
+void c_present(void) { holds(here_for_condacts(p1)); }
+void c_absent(void) { holds(!here_for_condacts(p1)); }
+void c_worn(void) { holds(objpos[p1] == 253); }
+void c_notworn(void) { holds(objpos[p1] != 253); }
+void c_carried(void) { holds(objpos[p1] == 254); }
+void c_notcarr(void) { holds(objpos[p1] != 254); }
+void c_chance(void) { holds(x_random(100) < p1); }
+void c_zero(void) { holds(flag[p1] == 0); }
+void c_notzero(void) { holds(flag[p1] != 0); }
+void c_eq(void) { holds(flag[p1] == p2); }
+void c_noteq(void) { holds(flag[p1] != p2); }
+void c_gt(void) { holds(flag[p1] > p2); }
+void c_lt(void) { holds(flag[p1] < p2); }
+void c_same(void) { holds(flag[p1] == flag[p2]); }
+void c_notsame(void) { holds(flag[p1] != flag[p2]); }
+void c_isat(void) { holds(objpos[p1] == p2); }
+void c_isnotat(void) { holds(objpos[p1] != p2); }
+void c_adject1(void) { holds(flag[35] == p1); }
+void c_adverb(void) { holds(flag[36] == p1); }
+void c_prep(void) { holds(flag[43] == p1); }
+void c_noun2(void) { holds(flag[44] == p1); }
+void c_adject2(void) { holds(flag[45] == p1); }
+
+void c_set(void) { flag[p1] = 255; }
+void c_clear(void) { flag[p1] = 0; }
+void c_let(void) { flag[p1] = byte(p2); }
+void c_plus(void) { flag[p1] = clipped(flag[p1] + p2); }
+void c_minus(void) { flag[p1] = clipped(flag[p1] - p2); }
+void c_add(void) { flag[p1] = clipped(flag[p1] + flag[p2]); }
+void c_sub(void) { flag[p1] = clipped(flag[p1] - flag[p2]); }
+void c_copyff(void) { flag[p2] = flag[p1]; }
+void c_copyof(void) { flag[p2] = objpos[p1]; }
+void c_copyfo(void) { objpos[p2] = flag[p1]; }
+void c_copyoo(void) { objpos[p2] = objpos[p1]; }
+void c_goto(void) { flag[38] = byte(p1); }
+void c_ability(void) {
+    flag[37] = byte(p1);
+    flag[52] = byte(p2);
+}
+void c_prompt(void) { flag[42] = byte(p1); }
+void c_random(void) { flag[p1] = byte(x_random(100)); }
+
+// ---------------------------------------------------------------------------
+// Object condacts
+// ---------------------------------------------------------------------------
+
+// GET, DROP, WEAR, REMOVE, PUTIN and TAKEOUT describe their object in flags
+// 51 and 54 to 57 before they move it.
+static void begin_object_action(void) {
+    flag[51] = byte(p1);
+    fill_whato_flags();
+}
+
+// A refusal stops the table like DONE and drops the rest of the typed line.
+// notdone tells a calling PROCESS whether its entry ends too.
+static void stop_refused(int sets_notdone) {
+    continue_response = 0;
+    continue_process = 0;
+    notdone = sets_notdone;
+    newtext();
+}
+
+static void refuse(int message, int sets_notdone) {
+    out_text(sysmess, message);
+    stop_refused(sets_notdone);
+}
+
+// The container's messages name it between the message and system message 51.
+static void say_with_container(int message) {
+    out_text(sysmess, message);
+    out_text(objname, p2);
+    out_text(sysmess, 51);
+}
+
+static void refuse_with_container(int message) {
+    say_with_container(message);
+    stop_refused(0);
+}
+
+static void carried_count_up(void) { flag[1]++; }
+static void carried_count_down(void) {
+    if (flag[1] != 0) flag[1]--;
+}
+static int wearable(int obj) { return (objweight[obj] & 0x80) != 0; }
+static int is_container(int obj) { return (objweight[obj] & 0x40) != 0; }
+static int own_weight(int obj) { return objweight[obj] & 0x7F; }
+
+void c_get(void) {
+    begin_object_action();
+    int pos = objpos[p1];
+    if (pos == 254 || pos == 253) return refuse(25, 1);
+    if (pos != flag[38]) return refuse(26, 1);
+    if (carried_weight() >= flag[52]) return refuse(43, 1);
+    if (flag[1] >= flag[37]) return refuse(27, 1);
+    out_text(sysmess, 36);
+    carried_count_up();
+    objpos[p1] = 254;
+}
+
+void c_drop(void) {
+    begin_object_action();
+    int pos = objpos[p1];
+    if (pos == 253) return refuse(24, 1);
+    if (pos == flag[38]) return refuse(49, 1);
+    if (pos != 254) return refuse(28, 1);
+    carried_count_down();
+    objpos[p1] = flag[38];
+    out_text(sysmess, 39);
+}
+
+void c_wear(void) {
+    begin_object_action();
+    int pos = objpos[p1];
+    if (pos == flag[38]) return refuse(49, 1);
+    if (pos == 253) return refuse(29, 1);
+    if (pos != 254) return refuse(28, 1);
+    if (!wearable(p1)) return refuse(40, 1);
+    objpos[p1] = 253;
+    carried_count_down();
+    out_text(sysmess, 37);
+}
+
+void c_remove(void) {
+    begin_object_action();
+    int pos = objpos[p1];
+    if (pos == 254 || pos == flag[38]) return refuse(50, 1);
+    if (pos != 253) return refuse(23, 1);
+    if (!wearable(p1)) return refuse(41, 1);
+    if (flag[1] >= flag[37]) return refuse(42, 1);
+    carried_count_up();
+    out_text(sysmess, 38);
+    objpos[p1] = 254;
+}
+
+// PUTIN and TAKEOUT ignore numbers that are no objects and containers that
+// are none, without a message and without stopping.
+static int container_move_possible(void) {
+    return p1 < n_obj && p2 < n_obj && is_container(p2);
+}
+
+void c_putin(void) {
+    begin_object_action();
+    if (!container_move_possible()) return;
+    int pos = objpos[p1];
+    if (pos == 253) return refuse(24, 0);
+    if (pos == flag[38]) return refuse(49, 0);
+    if (pos != 254) return refuse(28, 0);
+    objpos[p1] = byte(p2);
+    carried_count_down();
+    say_with_container(44);
+}
+
+void c_takeout(void) {
+    begin_object_action();
+    if (!container_move_possible()) return;
+    int pos = objpos[p1];
+    if (pos == 253 || pos == 254) return refuse(25, 0);
+    if (pos == flag[38]) return refuse_with_container(45);
+    if (pos != p2) return refuse_with_container(52);
+    // The contents of a carried or worn container already weigh in carried_weight().
+    int container_pos = objpos[p2];
+    if (container_pos != 254 && container_pos != 253 && carried_weight() + own_weight(p1) >= flag[52])
+        return refuse(46, 0);
+    if (flag[1] >= flag[37]) return refuse(47, 0);
+    objpos[p1] = 254;
+    carried_count_up();
+    out_text(sysmess, 36);
+}
+
+// The AUTO forms find the object from the sentence's noun and adjective,
+// preferring those at `priority`, and then act as the plain condact.
+void c_auto_object(void (*func)(void), int priority) {
+    int obj = objsearch(flag[34], flag[35], priority);
+    if (obj == -1) return out_text(sysmess, 8);
+    if (obj < 0) return out_text(sysmess, 26);
+    p1 = obj;
+    func();
+}
+
+void c_autog(void) { c_auto_object(c_get, 255); }
+void c_autod(void) { c_auto_object(c_drop, 254); }
+void c_autow(void) { c_auto_object(c_wear, 254); }
+void c_autor(void) { c_auto_object(c_remove, 253); }
+void c_autop(void) {
+    p2 = p1;
+    c_auto_object(c_putin, 254);
+}
+void c_autot(void) {
+    p2 = p1;
+    c_auto_object(c_takeout, -1);
+}
+
+// Moves without checks or messages; only DROPALL keeps flag 1.
+void c_dropall(void) {
+    for (int i = 0; i < n_obj; i++)
+        if (objpos[i] == 254 || objpos[i] == 253) objpos[i] = flag[38];
+    flag[1] = 0;
+}
+void c_destroy(void) { objpos[p1] = 252; }
+void c_create(void) { objpos[p1] = flag[38]; }
+void c_swap(void) {
+    byte first = objpos[p1];
+    objpos[p1] = objpos[p2];
+    objpos[p2] = first;
+}
+void c_place(void) { objpos[p1] = byte(p2); }
+void c_puto(void) { objpos[flag[51]] = byte(p1); }
+
+// Weights go into a flag by their low 8 bits.
+void c_weight(void) { flag[p1] = byte(weight_in(253) + weight_in(254)); }
+void c_weigh(void) {
+    int weight = own_weight(p1);
+    if (is_container(p1)) weight += weight_in(p1);
+    flag[p2] = byte(weight);
+}
+
+void c_whato(void) {
+    // -1 (no noun) and -2 (no such object) are kept as the bytes 255 and 254.
+    flag[51] = byte(objsearch(flag[34], flag[35], -1));
+    fill_whato_flags();
+}
+
+// ---------------------------------------------------------------------------
+// The three stops and the condacts that do nothing on a text terminal
+// ---------------------------------------------------------------------------
+
+static void stop(void) {
+    continue_response = 0;
+    continue_process = 0;
+}
+
+void c_done(void) { stop(); }
+void c_ok(void) {
+    out_text(sysmess, 15);
+    stop();
+}
+void c_notdone(void) {
+    notdone = 1;
+    stop();
+}
+
+// Sound, graphics, timers and the border have no counterpart here; their
+// parameter bytes are stepped over by the walk like any others.
+void c_timeout(void) {}
+void c_extern(void) {}
+void c_beep(void) {}
+void c_border(void) {}
+void c_mode(void) {}
+void c_time(void) {}
+void c_picture(void) {}
+void c_graphic(void) {}
+void c_input(void) {}
+void c_reset(void) {}
+void c_protect(void) {}
+
+// ---------------------------------------------------------------------------
+// The game: its start, its end and the turn loop
+// ---------------------------------------------------------------------------
+
+void start_game(void) {
+    memcpy(objpos, objinitpos, sizeof objpos);
+    memset(flag, 0, sizeof flag);
+    flag[37] = 4;
+    flag[52] = 10;
+    flag[46] = 255;
+    flag[47] = 255;
+    flag[1] = byte(count_in(254));
+    newtext();
+}
+
+void exit_game(void) {
+    continue_response = 0;
+    continue_process = 0;
+    continue_game = 0;
+}
+
+static void count_down(int flagno) {
+    if (flag[flagno] != 0) flag[flagno]--;
+}
+
+// Flags 2 to 4 count the descriptions of locations: counted right after each
+// one, before table 1 sees it; 3 and 4 only in the dark, 4 only without the
+// light source (object 0).
+static void dec_description_flags(void) {
+    count_down(2);
+    if (flag[0] != 0) count_down(3);
+    if (flag[0] != 0 && absent(0)) count_down(4);
+}
+
+// Flags 5 to 10 count the sentences that have a verb; 9 and 10 only in the
+// dark, 10 only without the light source.
+void dec_auto_flags(void) {
+    for (int i = 5; i <= 8; i++) count_down(i);
+    if (flag[0] != 0) count_down(9);
+    if (flag[0] != 0 && absent(0)) count_down(10);
+}
+
+static void answer_and_drop_line(int message) {
+    out_text(sysmess, message);
+    newtext();
+}
+
+void main_loop(void) {
+    continue_game = 1;
+    must_desc = 1;
+    while (continue_game == 1) {
+        grf_restore_defaults();
+        must_match = 0;
+        while (must_desc == 1) {
+            must_desc = 0;
+            out_text(locdesc, flag[38]);
+            dec_description_flags();
+            do_process(1);
+            if (continue_game == 0) return;
+        }
+        do_process(2);
+        rb_update();
+        if (continue_game == 0) return;
+        if (must_desc == 1) continue;  // table 2 asked to describe: no sentence read
+
+        parser();
+        if (flag[33] == 255) {
+            answer_and_drop_line(6);
+            continue;
+        }
+        dec_auto_flags();
+        must_match = 1;
+        if (do_process(0)) continue;
+        if (!is_exit()) {
+            answer_and_drop_line(8);
+        } else if (go_exit(38)) {
+            must_desc = 1;  // the rest of the typed line waits for the next turn
+        } else {
+            answer_and_drop_line(7);
+        }
+    }
+}
