@@ -247,7 +247,10 @@ void grf_puts(const byte *txt);
 void grf_printf(const char *format, ...);
 void grf_putchar(int c);
 void grf_separator(void);
-int grf_getch(void);
+int grf_getch(void);  // a key wait (ANYKEY, PAUSE); ends the game when input is gone
+// The step debugger's command line: read at the writer's cursor with the
+// terminal's own echo, then a newline; ends the game when input is gone.
+void grf_read_line(char *buffer, int size);
 
 void desenc_message(const byte *m, char *out, int len);
 int word_exists(const char *word);
