@@ -184,15 +184,19 @@ static void run_entry(const table_entry &e) {
     }
 }
 
-// Moves flag 50 to the next object at doall_loc; 0 when there is none.
+// Moves flag 50 to the next object above it at doall_loc; 0 when there is
+// none. The search runs on a copy, so that after the last pass flag 50 still
+// names the last object visited, as flags 34 and 35 do.
 static int next_doall_object(void) {
+    int obj = flag[50];
     for (;;) {
-        if (flag[50] != 255) flag[50]++;
-        if (flag[50] >= n_obj) return 0;
-        if (objpos[flag[50]] == doall_loc) break;
+        if (obj != 255) obj++;
+        if (obj >= n_obj) return 0;
+        if (objpos[obj] == doall_loc) break;
     }
-    flag[34] = objwords[flag[50]].noun;
-    flag[35] = objwords[flag[50]].adj;
+    flag[50] = byte(obj);
+    flag[34] = objwords[obj].noun;
+    flag[35] = objwords[obj].adj;
     return 1;
 }
 
