@@ -1,10 +1,12 @@
 // engine_test - the walk of process tables: matching, stops, PROCESS, DOALL and the condact table.
 
-#include "korvel.h"
+#include "device.h"
 #include "fixture.h"
+#include "korvel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -455,4 +457,128 @@ TEST(EngineImageEnd, TableWithoutEndMarkerStopsAtTheImageEnd) {
     EXPECT_EQ(do_process(7), 0);
     EXPECT_EQ(flag[100], 0);
     pro[7] = saved_table;
+}
+
+// ---------------------------------------------------------------------------
+// The game's start and the count-down flags
+// ---------------------------------------------------------------------------
+
+TEST(TurnStart, StartGamePutsObjectsAndFlagsIntoTheirStartingState) {
+    engine_adventure(R"(
+/OBJ
+0 CARRIED _ _ 1 "a"
+1 WORN _ _ 1 "b"
+2 CARRIED _ _ 1 "c"
+3 4 _ _ 1 "d"
+4 NOTCREATED _ _ 1 "e"
+)");
+    memset(objpos, 9, sizeof objpos);
+    memset(flag, 77, sizeof flag);
+    words_in_buffer = 5;
+    start_game();
+    EXPECT_EQ(memcmp(objpos, objinitpos, sizeof objpos), 0);
+    EXPECT_EQ(objpos[1], 253);
+    EXPECT_EQ(objpos[4], 252);
+    for (int i = 0; i < 256; i++) {
+        int expected = i == 1 ? 2 : i == 37 ? 4 : i == 52 ? 10 : (i == 46 || i == 47) ? 255 : 0;
+        EXPECT_EQ(flag[i], expected) << "flag " << i;
+    }
+    EXPECT_EQ(words_in_buffer, 0);
+}
+
+TEST(TurnCountDown, SentenceFlagsCountDownByDarknessAndTheLightSource) {
+    struct countdown_case {
+        int dark;        // flag 0
+        int light_pos;   // object 0's position; the player is at location 3
+        int before[6];   // flags 5 to 10
+        int after[6];
+    };
+    static const countdown_case cases[] = {
+        {0, 254, {3, 0, 1, 255, 4, 4}, {2, 0, 0, 254, 4, 4}},
+        {1, 254, {1, 1, 1, 1, 4, 4}, {0, 0, 0, 0, 3, 4}},  // dark, light carried
+        {1, 253, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 3, 4}},  // dark, light worn
+        {1, 3, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 3, 4}},    // dark, light here
+        {1, 5, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 3, 3}},    // dark, light elsewhere
+        {1, 255, {0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0}},  // 255 is not here for the light
+        {0, 5, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 4, 4}},
+    };
+    engine_adventure("/OBJ\n0 1 _ _ 1 \"luz\"\n");
+    for (const countdown_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dark " << c.dark << ", light at " << c.light_pos);
+        memset(flag, 0, sizeof flag);
+        flag[0] = byte(c.dark);
+        flag[38] = 3;
+        objpos[0] = byte(c.light_pos);
+        for (int i = 0; i < 6; i++) flag[5 + i] = byte(c.before[i]);
+        flag[2] = flag[3] = flag[4] = 6;  // counted with the descriptions, not here
+        dec_auto_flags();
+        for (int i = 0; i < 6; i++) EXPECT_EQ(flag[5 + i], c.after[i]) << "flag " << 5 + i;
+        EXPECT_EQ(flag[2], 6);
+        EXPECT_EQ(flag[3], 6);
+        EXPECT_EQ(flag[4], 6);
+    }
+}
+
+// The turn loop with a game that ends in table 2: the first description,
+// table 1 (which records flags 2 to 4 as it sees them), then END answered
+// with the letter of system message 31.
+TEST(TurnCountDown, DescriptionFlagsCountDownBeforeTableOneRuns) {
+    struct description_case {
+        int dark;
+        int light_pos;
+        int seen[3];  // flags 2, 3 and 4 as table 1 sees them
+    };
+    static const description_case cases[] = {
+        {0, 5, {4, 5, 5}},
+        {1, 254, {4, 4, 5}},
+        {1, 5, {4, 4, 4}},
+    };
+    for (const description_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dark " << c.dark << ", light at " << c.light_pos);
+        engine_adventure(R"(
+/STX
+13 "Fin."
+31 "S"
+/LTX
+0 "Sala."
+/OBJ
+0 5 _ _ 1 "luz"
+/PRO 1
+> _ _ COPYFF 2 110 COPYFF 3 111 COPYFF 4 112
+/PRO 2
+> _ _ END
+)");
+        FILE *in = tmpfile();
+        FILE *out = tmpfile();
+        ASSERT_NE(in, nullptr);
+        ASSERT_NE(out, nullptr);
+        fputs("S\n", in);
+        rewind(in);
+        dev = &plain_device;
+        plain_device_streams(in, out);
+        grf_init();
+        fill_translation_table();
+        rb_ptr = rb_out = rb;
+        rb_col = 0;
+        start_game();
+        flag[0] = byte(c.dark);
+        objpos[0] = byte(c.light_pos);
+        flag[2] = flag[3] = flag[4] = 5;
+        main_loop();
+        rb_update();
+        plain_device_streams(nullptr, nullptr);
+        EXPECT_EQ(continue_game, 0);
+        EXPECT_EQ(flag[110], c.seen[0]);
+        EXPECT_EQ(flag[111], c.seen[1]);
+        EXPECT_EQ(flag[112], c.seen[2]);
+        EXPECT_EQ(flag[2], c.seen[0]);  // no sentence was read: nothing more counted
+        fflush(out);
+        rewind(out);
+        std::string shown;
+        for (int ch; (ch = getc(out)) != EOF;) shown += char(ch);
+        EXPECT_EQ(shown.find("Sala."), 0u) << shown;
+        EXPECT_NE(shown.find("Fin."), std::string::npos) << shown;
+        fclose(in);
+        fclose(out);
+    }
 }
