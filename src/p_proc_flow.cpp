@@ -151,10 +151,9 @@ void c_listobj(void) {
 // Waiting for a key
 // ---------------------------------------------------------------------------
 
-// The key itself is thrown away; a key wait with no input left ends the game.
-static void wait_for_key(void) {
-    if (grf_getch() == KEY_INPUT_GONE) input_ended();
-}
+// The key itself is thrown away; a key wait with no input left ends the game
+// (grf_getch sees to that).
+static void wait_for_key(void) { grf_getch(); }
 
 void c_anykey(void) {
     out_text(sysmess, 16);
@@ -362,15 +361,6 @@ static void show_parameter(const byte *params, int index, int count) {
         grf_printf("%-8s", "");
 }
 
-// The device echoes the typed line at the writer's cursor but leaves the line
-// open; the writer's own newline then puts its cursor at the start of the
-// next row (scrolling if needed), where the terminal shows it too.
-static void read_command(char *line, int size) {
-    dev->place_cursor(cy, cx);
-    if (!dev->read_line(line, size)) input_ended();
-    grf_putchar(10);
-}
-
 // A number that names no flag (above 255) leaves the watched flag as it was.
 static void watch_typed_flag(const char *line) {
     int number = 0;
@@ -403,7 +393,7 @@ void debug_condact_prompt(int code, const byte *params) {
         grf_printf("F%3d=%-3d  > ", f, flag[f & 0xFF]);
 
         char line[256];
-        read_command(line, sizeof line);
+        grf_read_line(line, sizeof line);
         if (line[0] == 0) return;
         if (line[0] >= '0' && line[0] <= '9') watch_typed_flag(line);
         switch (ascii_upper(static_cast<unsigned char>(line[0]))) {
