@@ -14,7 +14,8 @@
 //   void load_adventure(source)
 //       Zeroes zxmem, builds the source as .sna and loads it with korvel's own
 //       load_snapshot, which also builds the tables (load_zxmem). Fails the test if
-//       that load fails. It does not start a game: call start_game() when needed.
+//       that load fails (a fatal failure: check HasFatalFailure() after it if the
+//       test must stop). It does not start a game: call start_game() when needed.
 //   std::vector<uint8_t> read_file_bytes(path) / void write_file_bytes(path, bytes)
 //       For tests that damage one field of a valid snapshot.
 //

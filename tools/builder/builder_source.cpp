@@ -125,7 +125,7 @@ std::vector<section> lex(const std::string &source, int &last_line) {
     std::vector<section> sections;
     size_t pos = 0;
     int line = 0;
-    while (pos <= source.size()) {
+    while (pos < source.size()) {
         size_t end = source.find('\n', pos);
         if (end == std::string::npos) end = source.size();
         std::string text = strip_comment(source.substr(pos, end - pos));

@@ -48,9 +48,12 @@ int main(int argc, char **argv) {
 
     std::vector<uint8_t> image, file;
     std::string error;
-    if (!build_image_from_source(text.str(), source_name, options, image, error) ||
-        !snapshot_bytes(image, form, file, error) || !write_file_whole(out_name, file, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
+    if (!build_image_from_source(text.str(), source_name, options, image, error)) {
+        fprintf(stderr, "%s\n", error.c_str());  // already FILE:LINE: message
+        return 1;
+    }
+    if (!snapshot_bytes(image, form, file, error) || !write_file_whole(out_name, file, error)) {
+        fprintf(stderr, "korvel-build: %s\n", error.c_str());
         return 1;
     }
     return 0;
