@@ -9,7 +9,7 @@
 //   goto:X,Y    grf_gotoxy(X, Y)
 //   sep         grf_separator()
 //   cls         grf_cls()
-//   input       input(), then "[line]" and a newline with the typed line
+//   input       input(), then "(line)" and a newline with the typed line
 //   wait        a key wait (grf_getch)
 // Then the pending output is written and the screen closed. The front end is
 // chosen as korvel chooses it: curses on a terminal, else the plain stream.
@@ -58,7 +58,7 @@ static void run_step(const char *step) {
         grf_cls();
     } else if (strcmp(step, "input") == 0) {
         input();
-        grf_printf("[%s]\n", input_buffer);
+        grf_printf("(%s)\n", input_buffer);
     } else if (strcmp(step, "wait") == 0) {
         grf_getch();
     } else {

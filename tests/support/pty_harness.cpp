@@ -95,6 +95,23 @@ pty_session::~pty_session() {
 
 void pty_session::send(const std::string &bytes) { answer_terminal_queries(bytes.data(), bytes.size(), &master); }
 
+void pty_session::send(pty_key key) {
+    VTermKey k = VTERM_KEY_NONE;
+    switch (key) {
+    case pty_key::up: k = VTERM_KEY_UP; break;
+    case pty_key::down: k = VTERM_KEY_DOWN; break;
+    case pty_key::left: k = VTERM_KEY_LEFT; break;
+    case pty_key::right: k = VTERM_KEY_RIGHT; break;
+    case pty_key::home: k = VTERM_KEY_HOME; break;
+    case pty_key::end: k = VTERM_KEY_END; break;
+    case pty_key::del: k = VTERM_KEY_DEL; break;
+    case pty_key::backspace: k = VTERM_KEY_BACKSPACE; break;
+    case pty_key::enter: k = VTERM_KEY_ENTER; break;
+    case pty_key::escape: k = VTERM_KEY_ESCAPE; break;
+    }
+    vterm_keyboard_key(vt, k, VTERM_MOD_NONE);  // the answer goes out through the output callback
+}
+
 void pty_session::pump(int wait_ms) {
     struct pollfd p = {master, POLLIN, 0};
     if (poll(&p, 1, wait_ms) <= 0) return;

@@ -28,12 +28,11 @@ struct pty_cell {
     int bg;
 };
 
-// Key sequences as xterm sends them.
+// Keys. The special keys are sent as the terminal sends them, in the keypad
+// mode that the program asked for (libvterm's own keyboard).
+enum class pty_key { up, down, left, right, home, end, del, backspace, enter, escape };
 namespace keys {
-inline const std::string up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", left = "\x1b[D";
-inline const std::string home = "\x1b[H", end = "\x1b[F", del = "\x1b[3~";
-inline const std::string enter = "\r", escape = "\x1b", backspace = "\x7f";
-inline const std::string ctrl_a = "\x01", ctrl_f = "\x06", ctrl_c = "\x03";
+inline const std::string ctrl_a = "\x01", ctrl_f = "\x06", ctrl_c = "\x03", enter = "\r";
 }  // namespace keys
 
 class pty_session {
@@ -44,6 +43,7 @@ public:
     pty_session &operator=(const pty_session &) = delete;
 
     void send(const std::string &bytes);
+    void send(pty_key key);
     // Reads the program's output until ready() holds or the deadline passes.
     bool wait_for(const std::function<bool()> &ready, int timeout_ms = 5000);
     bool wait_for_text(const std::string &utf8, int timeout_ms = 5000);
