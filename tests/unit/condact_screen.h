@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,16 @@ protected:
     FILE *screen = nullptr;
     FILE *keys = nullptr;
 
-    void TearDown() override { close_streams(); }
+    void TearDown() override {
+        close_streams();
+        playing() = false;
+    }
 
     // Loads the adventure and starts from a fresh game, engine, ring and screen.
     // `typed` holds the input lines, each ended by "\n".
     void play(const std::string &source, const std::string &typed = "") {
         close_streams();
+        guard_against_running_out_of_input();
         load_adventure(source);
         fill_translation_table();
         screen = tmpfile();
@@ -87,6 +93,25 @@ protected:
     }
 
 private:
+    // When the typed lines run out the game ends the process with status 0,
+    // which would pass for success: inside a test it becomes a failure.
+    static bool &playing() {
+        static bool flag_playing = false;
+        return flag_playing;
+    }
+    static void guard_against_running_out_of_input() {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            atexit([] {
+                if (!playing()) return;
+                fputs("condact_screen: the test's typed lines ran out and the game ended\n", stderr);
+                _exit(1);
+            });
+        }
+        playing() = true;
+    }
+
     void close_streams() {
         plain_device_streams(nullptr, nullptr);
         if (screen) fclose(screen);
