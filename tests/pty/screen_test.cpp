@@ -144,7 +144,7 @@ MIRAR 1 verb
     EXPECT_NE(s.wait_exit(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PtyLayout,
+INSTANTIATE_TEST_SUITE_P(Pty, PtyLayout,
                          ::testing::Values(layout_case{"A", 6, 1}, layout_case{"B", 4, 0}),
                          [](const auto &info) { return std::string("Layout") + info.param.layout; });
 

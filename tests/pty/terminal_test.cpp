@@ -34,7 +34,7 @@ TEST_P(PtyTerminal, SignalRestoresTheTerminal) {
     EXPECT_TRUE(s.terminal_canonical());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PtyTerminal,
+INSTANTIATE_TEST_SUITE_P(Pty, PtyTerminal,
                          ::testing::Values(signal_case{"CtrlC", SIGINT, true}, signal_case{"Term", SIGTERM, false},
                                            signal_case{"Hangup", SIGHUP, false}),
                          [](const auto &info) { return std::string(info.param.name); });
