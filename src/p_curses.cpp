@@ -20,7 +20,14 @@ int savedcx, savedcy;
 const byte *charset;
 const byte *udg;
 int corresp_color[16] = {0, 4, 1, 5, 2, 6, 3, 7, 0, 4, 1, 5, 2, 6, 3, 7};
-byte translation_table[256];
+// The identity map until fill_translation_table builds the adventure's.
+#define KORVEL_RUN4(n) n, n + 1, n + 2, n + 3
+#define KORVEL_RUN16(n) KORVEL_RUN4(n), KORVEL_RUN4(n + 4), KORVEL_RUN4(n + 8), KORVEL_RUN4(n + 12)
+#define KORVEL_RUN64(n) KORVEL_RUN16(n), KORVEL_RUN16(n + 16), KORVEL_RUN16(n + 32), KORVEL_RUN16(n + 48)
+byte translation_table[256] = {KORVEL_RUN64(0), KORVEL_RUN64(64), KORVEL_RUN64(128), KORVEL_RUN64(192)};
+#undef KORVEL_RUN64
+#undef KORVEL_RUN16
+#undef KORVEL_RUN4
 char hist[64][128];
 int num_hist = -1;
 
