@@ -21,7 +21,7 @@ layout A
 class PtyEditor : public ::testing::Test {
 protected:
     // A session that reads `lines` lines, each after the prompt ">".
-    std::unique_ptr<pty_session> start(int lines, std::vector<std::string> before = {}) {
+    std::unique_ptr<pty_session> start(int lines, std::vector<std::string> before = {}, int columns = 80) {
         std::string snap = build_snapshot_file(editor_adventure, ".sna");
         std::vector<std::string> argv = {KORVEL_TEST_DRIVER, snap};
         argv.insert(argv.end(), before.begin(), before.end());
@@ -30,7 +30,7 @@ protected:
             argv.push_back("input");
         }
         argv.push_back("wait");
-        return std::make_unique<pty_session>(argv);
+        return std::make_unique<pty_session>(argv, 25, columns);
     }
     static bool shows_row(pty_session &s, int row, const std::string &text) {
         return s.wait_for([&] { return s.row_text(row) == text; });
@@ -96,6 +96,16 @@ TEST_F(PtyEditor, FullLineIgnoresLettersButStillEdits) {
     s->send(pty_key::backspace);
     s->send("b" + keys::enter);
     ASSERT_TRUE(shows_row(*s, 1, "(" + std::string(73, 'A') + "B)")) << s->screen_text();
+    finish(*s);
+}
+
+TEST_F(PtyEditor, LineNeverOutgrowsAHistorySlot) {
+    auto s = start(1, {}, 200);
+    ASSERT_TRUE(shows_row(*s, 0, ">_"));
+    s->send(std::string(150, 'w'));
+    ASSERT_TRUE(shows_row(*s, 0, ">" + std::string(127, 'W') + "_")) << s->screen_text();
+    s->send(keys::enter);
+    ASSERT_TRUE(shows_row(*s, 1, "(" + std::string(127, 'W') + ")")) << s->screen_text();
     finish(*s);
 }
 
