@@ -74,6 +74,7 @@ TEST_F(Flow, TextsAndNumbers) {
         {"TURNS", {{31, 0}, {32, 1}}, "Llevas 1 turno."},
         {"TURNS", {{31, 1}, {32, 0}}, "Llevas 256 turnos."},
         {"TURNS", {{31, 0}, {32, 0}}, "Llevas 0 turnos."},
+        {"TURNS", {{31, 1}, {32, 1}}, "Llevas 257 turnos."},  // the high byte counts too
         {"TURNS", {{31, 255}, {32, 255}}, "Llevas 65535 turnos."},
         {"SCORE", {{30, 42}}, "Tienes 42 puntos."},
         {"PRINT 7", {{7, 99}}, "7"},
