@@ -4,6 +4,7 @@
 #include "device.h"
 
 #include <clocale>
+#include <initializer_list>
 #include <csignal>
 #include <cstdlib>
 #include <curses.h>
@@ -35,9 +36,12 @@ void install_restore_handlers(void) {
     struct sigaction action = {};
     action.sa_handler = restore_and_die;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // A signal ignored from the start (nohup) stays ignored.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &action, nullptr);
+    }
 }
 
 void curses_open(void) {

@@ -40,3 +40,17 @@ INSTANTIATE_TEST_SUITE_P(Pty, PtyTerminal,
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(PtyHangup, ClosedTerminalEndsTheGameInsteadOfSpinning) {
+    std::string snap = build_snapshot_file("/STX\n33 \">\"\n", ".sna");
+    pty_session s({KORVEL_TEST_DRIVER, snap, "text:>", "input"}, 25, 80, true);
+    ASSERT_TRUE(s.wait_for_text(">")) << s.screen_text();
+    s.hang_up();
+    int status = s.wait_exit();
+    ASSERT_NE(status, -1) << "still waiting for a key";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+}  // namespace

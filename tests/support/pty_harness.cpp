@@ -57,7 +57,7 @@ std::string utf8_of(char32_t c) {
     return s;
 }
 
-pty_session::pty_session(const std::vector<std::string> &argv, int rows, int columns)
+pty_session::pty_session(const std::vector<std::string> &argv, int rows, int columns, bool ignore_hangup)
     : height(rows), width(columns) {
     vt = vterm_new(rows, columns);
     vterm_set_utf8(vt, 1);
@@ -75,6 +75,7 @@ pty_session::pty_session(const std::vector<std::string> &argv, int rows, int col
         unsetenv("ESCDELAY");
         unsetenv("LINES");
         unsetenv("COLUMNS");
+        if (ignore_hangup) signal(SIGHUP, SIG_IGN);
         std::vector<char *> args;
         for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
@@ -112,7 +113,16 @@ void pty_session::send(pty_key key) {
     vterm_keyboard_key(vt, k, VTERM_MOD_NONE);  // the answer goes out through the output callback
 }
 
+void pty_session::hang_up() {
+    if (master >= 0) close(master);
+    master = -1;
+}
+
 void pty_session::pump(int wait_ms) {
+    if (master < 0) {
+        poll(nullptr, 0, wait_ms);
+        return;
+    }
     struct pollfd p = {master, POLLIN, 0};
     if (poll(&p, 1, wait_ms) <= 0) return;
     char buffer[4096];
@@ -182,10 +192,12 @@ int pty_session::cursor_column() const {
 
 bool pty_session::terminal_echoes() const {
     struct termios t;
+    if (master < 0) return false;
     return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO);
 }
 
 bool pty_session::terminal_canonical() const {
     struct termios t;
+    if (master < 0) return false;
     return tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON);
 }

@@ -37,13 +37,17 @@ inline const std::string ctrl_a = "\x01", ctrl_f = "\x06", ctrl_c = "\x03", ente
 
 class pty_session {
 public:
-    explicit pty_session(const std::vector<std::string> &argv, int rows = 25, int columns = 80);
+    // ignore_hangup: the program starts with SIGHUP ignored, as under nohup.
+    explicit pty_session(const std::vector<std::string> &argv, int rows = 25, int columns = 80,
+                         bool ignore_hangup = false);
     ~pty_session();
     pty_session(const pty_session &) = delete;
     pty_session &operator=(const pty_session &) = delete;
 
     void send(const std::string &bytes);
     void send(pty_key key);
+    // Closes the terminal's far end, as when its window is closed.
+    void hang_up();
     // Reads the program's output until ready() holds or the deadline passes.
     bool wait_for(const std::function<bool()> &ready, int timeout_ms = 5000);
     bool wait_for_text(const std::string &utf8, int timeout_ms = 5000);
