@@ -26,6 +26,15 @@ protected:
     void TearDown() override {
         close_streams();
         playing() = false;
+        // Leave the debugger and the screen as a fresh run has them, for the
+        // tests of other files that share these globals.
+        debug = 0;
+        autodebug = 0;
+        f = 34;
+        showingdebug = 0;
+        grf_line = 0;
+        rb_ptr = rb_out = rb;
+        rb_col = 0;
     }
 
     // Loads the adventure and starts from a fresh game, engine, ring and screen.
