@@ -43,13 +43,19 @@ const byte empty_text[] = {0xE0};
 const byte empty_exits[] = {0xFF};
 const byte empty_process[] = {0x00, 0x00, 0x00, 0x00};
 
+// How many bytes of the run's block lie at and after p: the image or the
+// filler that p points into (addresses compared as integers, since the blocks
+// are unrelated arrays).
+static long room_in(const byte *p, const byte *block, size_t size) {
+    uintptr_t at = reinterpret_cast<uintptr_t>(p), start = reinterpret_cast<uintptr_t>(block);
+    return (at >= start && at < start + size) ? (long)(start + size - at) : 0;
+}
+
 static long room_after(const byte *p) {
-    if (p >= zxmem && p < zxmem + sizeof zxmem) return zxmem + sizeof zxmem - p;
-    if (p >= empty_text && p < empty_text + sizeof empty_text) return empty_text + sizeof empty_text - p;
-    if (p >= empty_exits && p < empty_exits + sizeof empty_exits) return empty_exits + sizeof empty_exits - p;
-    if (p >= empty_process && p < empty_process + sizeof empty_process)
-        return empty_process + sizeof empty_process - p;
-    return 0;
+    if (long room = room_in(p, zxmem, sizeof zxmem)) return room;
+    if (long room = room_in(p, empty_text, sizeof empty_text)) return room;
+    if (long room = room_in(p, empty_exits, sizeof empty_exits)) return room;
+    return room_in(p, empty_process, sizeof empty_process);
 }
 
 int run_byte(const byte *p, long i, int past) {
