@@ -114,8 +114,6 @@ TEST_F(Save, FileNameRules) {
         {"ABCDEFGHI.X", "ABCDEFGH.sav"},  // the cut after eight comes first
         {".OCULTO", ".sav"},
         {"A B", "A B.sav"},
-        {"../ARRIBA", ".sav"},            // the dot cut keeps it here
-        {"LARGONOMBRE/X", "LARGONOM.sav"},// the slash was cut off with the rest
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.typed);
@@ -130,7 +128,8 @@ TEST_F(Save, FileNameRules) {
 
 TEST_F(Save, NameWithASlashIsAFileThatCannotBeOpened) {
     ASSERT_EQ(mkdir("DIR", 0777), 0);
-    for (const char *typed : {"DIR/X", "DIR/", "A/../B"}) {
+    // A slash anywhere in the typed name counts, also one that the cuts would drop.
+    for (const char *typed : {"DIR/X", "DIR/", "A/../B", "../ARRIBA", "LARGONOMBRE/X"}) {
         SCOPED_TRACE(typed);
         for (int table : {SAVE_TABLE, LOAD_TABLE}) {
             play(save_adventure, std::string(typed) + "\n");
