@@ -74,7 +74,12 @@ struct key_case {
     std::string shown; // what the stream shows after the prompt
 };
 
-class EditorKeys : public ::testing::TestWithParam<key_case> {};
+class EditorKeys : public ::testing::TestWithParam<key_case> {
+protected:
+    void TearDown() override {
+        for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
+    }
+};
 
 TEST_P(EditorKeys, InputLineActsAsKeysThenEnter) {
     load_adventure(layout_a_adventure);

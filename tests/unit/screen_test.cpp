@@ -88,7 +88,12 @@ protected:
         dev = &grid_device;
         grf_init();
     }
-    void TearDown() override { dev = &plain_device; }
+    void TearDown() override {
+        dev = &plain_device;
+        grf_line = 0;
+        cx = cy = 0;
+        udg = nullptr;
+    }
     int current_pair() {
         grf_putchar('#');
         int column = cx == 0 ? grid_columns - 1 : cx - 1;
@@ -274,6 +279,7 @@ protected:
         grf_init();
     }
     void TearDown() override {
+        for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
         plain_device_streams(nullptr, nullptr);
         fclose(out);
         free(text);

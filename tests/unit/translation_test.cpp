@@ -9,6 +9,16 @@
 
 namespace {
 
+// Other tests expect the identity map that a program starts with.
+void restore_identity(void) {
+    for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
+}
+
+class Translation : public ::testing::Test {
+protected:
+    void TearDown() override { restore_identity(); }
+};
+
 enum layout { NONE, LAYOUT_A, LAYOUT_B };
 
 layout detected(void) {
@@ -24,7 +34,10 @@ struct detect_case {
     layout expected;
 };
 
-class TranslationDetect : public ::testing::TestWithParam<detect_case> {};
+class TranslationDetect : public ::testing::TestWithParam<detect_case> {
+protected:
+    void TearDown() override { restore_identity(); }
+};
 
 TEST_P(TranslationDetect, FindsTheLayoutInTheUserMessages) {
     load_adventure(GetParam().source);
@@ -62,20 +75,20 @@ void expect_table(std::initializer_list<table_row> changed) {
     }
 }
 
-TEST(Translation, LayoutATable) {
+TEST_F(Translation, LayoutATable) {
     load_adventure("/MTX\n0 \"EST@\"\n");
     fill_translation_table();
     expect_table({{35, 233}, {36, 237}, {37, 243}, {38, 250}, {64, 225},
                   {91, 161}, {93, 191}, {124, 241}, {151, 42}});
 }
 
-TEST(Translation, LayoutBTable) {
+TEST_F(Translation, LayoutBTable) {
     load_adventure("/MTX\n0 \"EST&\"\n");
     fill_translation_table();
     expect_table({{38, 225}, {42, 233}, {43, 243}, {45, 250}, {91, 161}, {93, 191}, {94, 237}, {124, 241}});
 }
 
-TEST(Translation, NeitherLayoutKeepsTheIdentity) {
+TEST_F(Translation, NeitherLayoutKeepsTheIdentity) {
     load_adventure("/MTX\n0 \"EST@\"\n");
     fill_translation_table();
     load_adventure("/MTX\n0 \"Hola\"\n");
@@ -83,7 +96,7 @@ TEST(Translation, NeitherLayoutKeepsTheIdentity) {
     expect_table({});
 }
 
-TEST(Translation, WordExistsComparesTheWordAsGiven) {
+TEST_F(Translation, WordExistsComparesTheWordAsGiven) {
     load_adventure("/MTX\n0 \"una caja, abierta\"\n");
     struct {
         const char *word;
@@ -92,7 +105,7 @@ TEST(Translation, WordExistsComparesTheWordAsGiven) {
     for (const auto &c : cases) EXPECT_EQ(word_exists(c.word), c.found) << c.word;
 }
 
-TEST(Translation, DesencMessageExpandsTokensAndStopsAtTheLength) {
+TEST_F(Translation, DesencMessageExpandsTokensAndStopsAtTheLength) {
     load_adventure("/ABB\n0 \"ABCDE\"\n/MTX\n0 \"x{164}y\"\n1 \"\"\n2 \"{INK 2}r\"\n");
     char out[16];
     desenc_message(mess[0], out, 15);
