@@ -37,23 +37,33 @@ static int is_charset_switch(int c) { return c >= 1 && c <= 5; }
 // until then the scan and the display stop in front of it.
 static int control_complete(const byte *p) { return ring_distance(p, rb_ptr) >= 2; }
 
+enum control_pass { NOT_A_CONTROL, CONTROL_PASSED, CONTROL_INCOMPLETE };
+
+// Passes the control at the read position (with its parameter) to the screen.
+// Items are left where they are, and so is a colour control whose parameter
+// has not arrived yet.
+static control_pass pass_control(void) {
+    int c = *rb_out;
+    if (is_colour_control(c)) {
+        if (!control_complete(rb_out)) return CONTROL_INCOMPLETE;
+        grf_putchar(c);
+        rb_out = ring_next(rb_out);
+        grf_putchar(*rb_out);
+        rb_out = ring_next(rb_out);
+        return CONTROL_PASSED;
+    }
+    if (is_charset_switch(c)) {
+        grf_putchar(c);
+        rb_out = ring_next(rb_out);
+        return CONTROL_PASSED;
+    }
+    return NOT_A_CONTROL;
+}
+
 // Passes the controls at the read position to the screen, stopping at the
 // first item (or at a control still waiting for its parameter).
 static void show_leading_controls(void) {
-    while (!ring_empty()) {
-        int c = *rb_out;
-        if (is_colour_control(c)) {
-            if (!control_complete(rb_out)) return;
-            grf_putchar(c);
-            rb_out = ring_next(rb_out);
-            grf_putchar(*rb_out);
-            rb_out = ring_next(rb_out);
-        } else if (is_charset_switch(c)) {
-            grf_putchar(c);
-            rb_out = ring_next(rb_out);
-        } else {
-            return;
-        }
+    while (!ring_empty() && pass_control() == CONTROL_PASSED) {
     }
 }
 
@@ -91,26 +101,18 @@ void rb_display(int numchars) {
     }
     int shown = 0;
     while (shown < numchars && !ring_empty()) {
+        control_pass control = pass_control();
+        if (control == CONTROL_INCOMPLETE) return;
+        if (control == CONTROL_PASSED) continue;
         int c = *rb_out;
         if (c == 7) {
             rb_nextline();
-            rb_out = ring_next(rb_out);
-            shown++;
-        } else if (is_colour_control(c)) {
-            if (!control_complete(rb_out)) return;
-            grf_putchar(c);
-            rb_out = ring_next(rb_out);
-            grf_putchar(*rb_out);
-            rb_out = ring_next(rb_out);
-        } else if (is_charset_switch(c)) {
-            grf_putchar(c);
-            rb_out = ring_next(rb_out);
         } else {
             rb_col++;
             grf_putchar(c);
-            rb_out = ring_next(rb_out);
-            shown++;
         }
+        rb_out = ring_next(rb_out);
+        shown++;
     }
 }
 
