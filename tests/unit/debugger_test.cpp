@@ -1,6 +1,8 @@
 // debugger_test - the step debugger on the plain screen: banners, entry lines, prompts and commands.
 
-#include "condact_screen.h"
+#include "fixture.h"
+#include "korvel.h"
+#include "plain_screen.h"
 
 #include <string>
 

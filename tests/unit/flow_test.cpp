@@ -1,6 +1,8 @@
 // flow_test - the flow and output condacts as the plain screen shows them and as the engine obeys them.
 
-#include "condact_screen.h"
+#include "fixture.h"
+#include "korvel.h"
+#include "plain_screen.h"
 
 #include <string>
 #include <utility>

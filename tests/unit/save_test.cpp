@@ -1,6 +1,8 @@
 // save_test - SAVE and LOAD with real files in a scratch folder, RAMSAVE and RAMLOAD.
 
-#include "condact_screen.h"
+#include "fixture.h"
+#include "korvel.h"
+#include "plain_screen.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
