@@ -1,12 +1,11 @@
 // out_test.cpp - the message printer: adventure texts decoded into the output ring and onto the plain screen.
 
-#include "device.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,51 +40,13 @@ std::string printer_adventure() {
 )" + std::string(1536, '0') + "\n";
 }
 
-class OutPrinter : public ::testing::Test {
+class OutPrinter : public PlainScreen {
 protected:
-    FILE *screen = nullptr;
-
     void SetUp() override {
-        load_adventure(printer_adventure());
-        fill_translation_table();
-        screen = tmpfile();
-        ASSERT_NE(screen, nullptr);
-        dev = &plain_device;
-        plain_device_streams(nullptr, screen);
-        grf_init();
-        rb_ptr = rb_out = rb;
-        rb_col = 0;
-        nocaps = 0;
-        showingdebug = 0;
+        reset_and_load(printer_adventure());
         flag[51] = 0;
     }
-    void TearDown() override {
-        plain_device_streams(nullptr, nullptr);
-        if (screen) fclose(screen);
-    }
-
-    // What the plain screen holds so far.
-    std::string on_screen() {
-        fflush(screen);
-        std::string text;
-        rewind(screen);
-        for (int c; (c = getc(screen)) != EOF;) text += (char)c;
-        fseek(screen, 0, SEEK_END);
-        return text;
-    }
-    // Everything printed, once the ring is flushed.
-    std::string shown() {
-        rb_update();
-        return on_screen();
-    }
 };
-
-// The bytes waiting in the ring, in order.
-std::vector<int> pending() {
-    std::vector<int> bytes;
-    for (const byte *p = rb_out; p != rb_ptr; p = (p + 1 == rb + sizeof rb) ? rb : p + 1) bytes.push_back(*p);
-    return bytes;
-}
 
 std::vector<int> bytes_of(const std::string &s) { return std::vector<int>(s.begin(), s.end()); }
 
@@ -96,7 +57,7 @@ TEST_F(OutPrinter, EmptyTextStillRunsTheWrapScan) {
     EXPECT_EQ(on_screen(), "");
     out_text(mess, 0);
     EXPECT_EQ(on_screen(), std::string(79, 'a') + "\n");
-    EXPECT_EQ(pending(), bytes_of("a"));
+    EXPECT_EQ(ring_pending(), bytes_of("a"));
 }
 
 TEST_F(OutPrinter, PlaceholderPrintsTheCurrentObjectsName) {
@@ -136,7 +97,7 @@ TEST_F(OutPrinter, LoweringLeftSetByAnEmptyNameCarriesToTheNextText) {
 
 TEST_F(OutPrinter, ValuesEightToFifteenPrintNothing) {
     out_text(mess, 3);
-    EXPECT_EQ(pending(), bytes_of("abcde"));
+    EXPECT_EQ(ring_pending(), bytes_of("abcde"));
     EXPECT_EQ(shown(), "abcde");
 }
 
@@ -144,7 +105,7 @@ TEST_F(OutPrinter, ControlParameterIsNeverACharacter) {
     // 164 is a token, 95 the placeholder and 7 the line break as values of a
     // text; as parameters they are data.
     out_text(mess, 4);
-    EXPECT_EQ(pending(), (std::vector<int>{16, 164, 17, 95, 19, 7, 'x'}));
+    EXPECT_EQ(ring_pending(), (std::vector<int>{16, 164, 17, 95, 19, 7, 'x'}));
     EXPECT_EQ(shown(), "x");
 }
 
@@ -152,12 +113,12 @@ TEST_F(OutPrinter, ColourControlAsTheLastValueStopsAtTheEndMarker) {
     // Had the lone control reached the ring, it would eat the next text's "c".
     out_text(mess, 5);
     out_text(mess, 6);
-    EXPECT_EQ(pending(), bytes_of("abcd"));
+    EXPECT_EQ(ring_pending(), bytes_of("abcd"));
     EXPECT_EQ(shown(), "abcd");
 
     rb_ptr = rb_out = rb;
     out_colors(mess, 9);
-    EXPECT_EQ(pending(), (std::vector<int>{16, 2}));
+    EXPECT_EQ(ring_pending(), (std::vector<int>{16, 2}));
 }
 
 TEST_F(OutPrinter, OutColorsCopiesOnlyColourAndCharacterSetControls) {
@@ -177,7 +138,7 @@ TEST_F(OutPrinter, OutColorsCopiesOnlyColourAndCharacterSetControls) {
         rb_ptr = rb_out = rb;
         nocaps = 1;
         out_colors(mess, r.message);
-        EXPECT_EQ(pending(), r.ring);
+        EXPECT_EQ(ring_pending(), r.ring);
         EXPECT_EQ(nocaps, 1);  // out_colors leaves the lowering alone
     }
     EXPECT_EQ(on_screen(), "");  // and runs no wrap scan
@@ -190,12 +151,12 @@ TEST_F(OutPrinter, TextKeepsItsInBandBytesInOrder) {
     for (char c : std::string("Oro ")) expected.push_back(c);
     // The line break sent the first line to the screen; the rest waits.
     EXPECT_EQ(on_screen(), "abc\n");
-    EXPECT_EQ(pending(), std::vector<int>(expected.begin() + 7, expected.end()));
+    EXPECT_EQ(ring_pending(), std::vector<int>(expected.begin() + 7, expected.end()));
 }
 
 TEST_F(OutPrinter, AbbreviationPrintsItsBytesUnchanged) {
     out_abb(0);
-    EXPECT_EQ(pending(), bytes_of("Oro "));
+    EXPECT_EQ(ring_pending(), bytes_of("Oro "));
 }
 
 TEST_F(OutPrinter, AbbreviationRunningToTheImageEndStopsThere) {
@@ -205,6 +166,6 @@ TEST_F(OutPrinter, AbbreviationRunningToTheImageEndStopsThere) {
     zxmem[0xFFFF] = 'B';
     abbindex[0] = zxmem + 0xFFFE;
     out_text(mess, 12);
-    EXPECT_EQ(pending(), bytes_of("AB!"));
+    EXPECT_EQ(ring_pending(), bytes_of("AB!"));
     EXPECT_EQ(shown(), "AB!");
 }

@@ -1,8 +1,8 @@
 // parser_test.cpp - the word scanner and the sentence parser: typed lines in, words and sentence flags out.
 
-#include "device.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -72,50 +72,12 @@ void scan(const char *line) {
     search_words();
 }
 
-class ParserWords : public ::testing::Test {
+class ParserWords : public PlainScreen {
 protected:
-    FILE *screen = nullptr;
-    FILE *keys = nullptr;
-
     void SetUp() override {
-        load_adventure(parser_adventure);
-        fill_translation_table();
-        screen = tmpfile();
-        keys = tmpfile();
-        ASSERT_NE(screen, nullptr);
-        ASSERT_NE(keys, nullptr);
-        dev = &plain_device;
-        plain_device_streams(keys, screen);
-        grf_init();
-        rb_ptr = rb_out = rb;
-        rb_col = 0;
+        reset_and_load(parser_adventure);
         newtext();
-        last_noun = 0;
-        last_verb = 0;
-        debug = 0;
         flag[42] = 0;
-    }
-    void TearDown() override {
-        plain_device_streams(nullptr, nullptr);
-        if (screen) fclose(screen);
-        if (keys) fclose(keys);
-    }
-
-    // The lines the player will type, one after the other.
-    void type(const std::string &lines) {
-        long at = ftell(keys);
-        fseek(keys, 0, SEEK_END);
-        fputs(lines.c_str(), keys);
-        fflush(keys);
-        fseek(keys, at, SEEK_SET);
-    }
-    std::string on_screen() {
-        fflush(screen);
-        std::string text;
-        rewind(screen);
-        for (int c; (c = getc(screen)) != EOF;) text += (char)c;
-        fseek(screen, 0, SEEK_END);
-        return text;
     }
 };
 

@@ -1,47 +1,21 @@
 // ring_test.cpp - the output ring and its word wrap, checked on the captured plain screen.
 
-#include "device.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
-class RingWrap : public ::testing::Test {
+class RingWrap : public PlainScreen {
 protected:
-    FILE *screen = nullptr;
-
     void SetUp() override {
-        load_adventure("/MTX\n0 \"x\"\n");
-        fill_translation_table();
-        screen = tmpfile();
-        ASSERT_NE(screen, nullptr);
-        dev = &plain_device;
-        plain_device_streams(nullptr, screen);
-        grf_init();
+        reset_and_load("/MTX\n0 \"x\"\n");
         grf_ink = 7;
         grf_color_change();
-        rb_ptr = rb_out = rb;
-        rb_col = 0;
-        nocaps = 0;
-        showingdebug = 0;
-    }
-    void TearDown() override {
-        plain_device_streams(nullptr, nullptr);
-        if (screen) fclose(screen);
-    }
-
-    std::string on_screen() {
-        fflush(screen);
-        std::string text;
-        rewind(screen);
-        for (int c; (c = getc(screen)) != EOF;) text += (char)c;
-        fseek(screen, 0, SEEK_END);
-        return text;
     }
 };
 
@@ -235,16 +209,10 @@ TEST_F(RingWrap, LineAlreadyHoldingTextEndsByColumn79) {
 }
 
 TEST_F(RingWrap, InputFlushesThePromptAndStartsTheNextLineAtColumnZero) {
-    FILE *keys = tmpfile();
-    ASSERT_NE(keys, nullptr);
-    fputs("mira\n", keys);
-    rewind(keys);
-    plain_device_streams(keys, screen);
+    type("mira\n");
     put("Y ahora?\x07>");
     input();
     EXPECT_STREQ(input_buffer, "MIRA");
     EXPECT_EQ(rb_col, 0);
     EXPECT_EQ(on_screen(), "Y ahora?\n>MIRA\n");
-    plain_device_streams(nullptr, screen);
-    fclose(keys);
 }
