@@ -1,28 +1,23 @@
 // engine_test - the walk of process tables: matching, stops, PROCESS, DOALL and the condact table.
 
-#include "device.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Loads an adventure and puts the engine into the state of a fresh turn.
+// Loads an adventure onto a fresh state and puts the engine into the state of a fresh turn.
 void engine_adventure(const std::string &source) {
+    reset_korvel_state();
     load_adventure(source);
     memcpy(objpos, objinitpos, sizeof objpos);
     memset(flag, 0, sizeof flag);
-    debug = 0;
-    notdone = 0;
-    must_desc = 0;
-    must_match = 0;
-    is_doall = 0;
     continue_game = 1;
 }
 
@@ -548,37 +543,22 @@ TEST(TurnCountDown, DescriptionFlagsCountDownBeforeTableOneRuns) {
 /PRO 2
 > _ _ END
 )");
-        FILE *in = tmpfile();
-        FILE *out = tmpfile();
-        ASSERT_NE(in, nullptr);
-        ASSERT_NE(out, nullptr);
-        fputs("S\n", in);
-        rewind(in);
-        dev = &plain_device;
-        plain_device_streams(in, out);
+        plain_capture screen("S\n");
         grf_init();
         fill_translation_table();
-        rb_ptr = rb_out = rb;
-        rb_col = 0;
         start_game();
         flag[0] = byte(c.dark);
         objpos[0] = byte(c.light_pos);
         flag[2] = flag[3] = flag[4] = 5;
         main_loop();
         rb_update();
-        plain_device_streams(nullptr, nullptr);
         EXPECT_EQ(continue_game, 0);
         EXPECT_EQ(flag[110], c.seen[0]);
         EXPECT_EQ(flag[111], c.seen[1]);
         EXPECT_EQ(flag[112], c.seen[2]);
         EXPECT_EQ(flag[2], c.seen[0]);  // no sentence was read: nothing more counted
-        fflush(out);
-        rewind(out);
-        std::string shown;
-        for (int ch; (ch = getc(out)) != EOF;) shown += char(ch);
+        std::string shown = screen.on_screen();
         EXPECT_EQ(shown.find("Sala."), 0u) << shown;
         EXPECT_NE(shown.find("Fin."), std::string::npos) << shown;
-        fclose(in);
-        fclose(out);
     }
 }

@@ -1,17 +1,14 @@
 // object_test - the object condacts: their tests in order, their messages, refusals, limits and weights.
 
-#include "device.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -87,37 +84,15 @@ struct object_case {
 
 const int untouched = -1;
 
-class ObjectCondacts : public ::testing::Test {
+class ObjectCondacts : public PlainScreen {
 protected:
-    FILE *screen = nullptr;
-
-    void SetUp() override {
-        screen = tmpfile();
-        ASSERT_NE(screen, nullptr);
-        dev = &plain_device;
-        plain_device_streams(nullptr, screen);
-    }
-    void TearDown() override {
-        plain_device_streams(nullptr, nullptr);
-        if (screen) fclose(screen);
-    }
-
     // One table per case: table k runs the case's condacts, then marks flag
     // 200; a second entry marks flag 201. A stop skips both marks.
     void load_tables(const std::vector<std::string> &codes) {
         std::string source = object_adventure_head;
         for (size_t k = 0; k < codes.size(); k++)
             source += "/PRO " + std::to_string(k) + "\n> _ _ " + codes[k] + " LET 200 1\n> _ _ LET 201 1\n";
-        load_adventure(source);
-        fill_translation_table();
-        grf_init();
-        rb_ptr = rb_out = rb;
-        rb_col = 0;
-        nocaps = 0;
-        showingdebug = 0;
-        debug = 0;
-        must_match = 0;
-        must_desc = 0;
+        reset_and_load(source);
     }
 
     void prepare(const std::vector<placement> &where, int carried, int max_count, int max_weight) {
@@ -135,22 +110,9 @@ protected:
 
     void on_screen_reset() {
         rb_update();
-        fflush(screen);
-        if (ftruncate(fileno(screen), 0) != 0) ADD_FAILURE() << "cannot reset the capture";
-        rewind(screen);
+        clear_screen();
         rb_col = 0;
         cx = 0;
-    }
-
-    // What the walk printed, once the ring is flushed.
-    std::string shown() {
-        rb_update();
-        fflush(screen);
-        std::string text;
-        rewind(screen);
-        for (int c; (c = getc(screen)) != EOF;) text += char(c);
-        fseek(screen, 0, SEEK_END);
-        return text;
     }
 
     void run_cases(const std::vector<object_case> &cases) {
