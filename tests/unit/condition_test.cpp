@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "fixture.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,9 @@ void load_case_tables(const Case *cases, size_t count, const char *after) {
     std::string source = "/OBJ\n0 1 _ _ 1 \"a\"\n1 1 _ _ 1 \"b\"\n2 1 _ _ 1 \"c\"\n3 1 _ _ 1 \"d\"\n";
     for (size_t k = 0; k < count; k++)
         source += "/PRO " + std::to_string(k) + "\n> _ _ " + cases[k].code + " " + after + "\n";
+    // A fresh state: no debugger, and every entry applies (must_match 0).
+    reset_korvel_state();
     load_adventure(source);
-    debug = 0;
-    must_match = 0;
 }
 
 void prepare(int location, const setting *flags, const object_setting &obj) {

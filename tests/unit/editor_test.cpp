@@ -1,8 +1,8 @@
 // The line editor on the plain stream: keys from input lines, typed letters, the cursor's width, the end of input.
 
-#include "device.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -48,23 +48,12 @@ struct edit_run {
 };
 
 edit_run edit_with_input(const std::string &input, int start_column = 0) {
-    FILE *in = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    dev = &plain_device;
-    plain_device_streams(in, out);
+    plain_capture screen(input);
     grf_init();
     grf_gotoxy(start_column, 0);
     grf_printf(">");
     grf_input(input_buffer, sysmess[34]);
-    fflush(out);
-    edit_run run = {input_buffer, std::string(text, size)};
-    plain_device_streams(nullptr, nullptr);
-    fclose(in);
-    fclose(out);
-    free(text);
-    return run;
+    return {input_buffer, screen.on_screen()};
 }
 
 struct key_case {
@@ -74,12 +63,7 @@ struct key_case {
     std::string shown; // what the stream shows after the prompt
 };
 
-class EditorKeys : public ::testing::TestWithParam<key_case> {
-protected:
-    void TearDown() override {
-        for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-    }
-};
+class EditorKeys : public ::testing::TestWithParam<key_case> {};
 
 TEST_P(EditorKeys, InputLineActsAsKeysThenEnter) {
     load_adventure(layout_a_adventure);
@@ -125,14 +109,7 @@ TEST(Editor, NoRoomLeftStartsTheLineOnTheNextRow) {
 }
 
 TEST(Editor, DebuggerLineIsEchoedAndAnEmptyLineCounts) {
-    for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-    std::string input = "12\n\n";
-    FILE *in = fmemopen(input.data(), input.size(), "r");
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    dev = &plain_device;
-    plain_device_streams(in, out);
+    plain_capture screen("12\n\n");
     grf_init();
     char line[256];
     grf_printf("flag: ");
@@ -141,12 +118,7 @@ TEST(Editor, DebuggerLineIsEchoedAndAnEmptyLineCounts) {
     grf_printf("> ");
     grf_read_line(line, sizeof line);
     EXPECT_STREQ(line, "");
-    fflush(out);
-    EXPECT_EQ(std::string(text, size), "flag: 12\n> \n");
-    plain_device_streams(nullptr, nullptr);
-    fclose(in);
-    fclose(out);
-    free(text);
+    EXPECT_EQ(screen.on_screen(), "flag: 12\n> \n");
 }
 
 // The driver program on pipes: what a script driving korvel sees.

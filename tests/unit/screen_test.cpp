@@ -2,6 +2,7 @@
 
 #include "device.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -74,25 +75,13 @@ void puts_bytes(std::initializer_list<int> bytes) {
 
 class ScreenWriter : public ::testing::Test {
 protected:
+    // korvel's own state is fresh (reset_korvel_state); the grid is this file's.
     void SetUp() override {
         grid_rows = 25;
         grid_columns = 80;
-        for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-        n_charsets = 0;
-        udg = nullptr;
-        grf_line = 0;
-        grf_ink = grf_defink = 7;
-        grf_paper = grf_defpaper = 0;
-        grf_charno = grf_defcharno = 0;
         pairs_defined = 0;
         dev = &grid_device;
         grf_init();
-    }
-    void TearDown() override {
-        dev = &plain_device;
-        grf_line = 0;
-        cx = cy = 0;
-        udg = nullptr;
     }
     int current_pair() {
         grf_putchar('#');
@@ -264,30 +253,13 @@ TEST_F(ScreenWriter, PrintfCutsAtTwoHundredFiftyFiveCharacters) {
 }
 
 // The plain stream, as korvel --plain shows it.
-class ScreenPlain : public ::testing::Test {
+class ScreenPlain : public PlainScreen {
 protected:
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = nullptr;
     void SetUp() override {
-        for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-        grf_line = 0;
-        udg = nullptr;
-        out = open_memstream(&text, &size);
-        dev = &plain_device;
-        plain_device_streams(nullptr, out);
+        open_screen();
         grf_init();
     }
-    void TearDown() override {
-        for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-        plain_device_streams(nullptr, nullptr);
-        fclose(out);
-        free(text);
-    }
-    std::string written() {
-        fflush(out);
-        return std::string(text, size);
-    }
+    std::string written() { return on_screen(); }
 };
 
 TEST_F(ScreenPlain, WritesUtf8AndNothingElse) {

@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "korvel.h"
+#include "plain_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,8 @@
 
 namespace {
 
-// Other tests expect the identity map that a program starts with.
-void restore_identity(void) {
-    for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-}
-
-class Translation : public ::testing::Test {
-protected:
-    void TearDown() override { restore_identity(); }
-};
+// Each test starts from the identity map a program starts with (reset_korvel_state).
+class Translation : public ::testing::Test {};
 
 enum layout { NONE, LAYOUT_A, LAYOUT_B };
 
@@ -34,10 +28,7 @@ struct detect_case {
     layout expected;
 };
 
-class TranslationDetect : public ::testing::TestWithParam<detect_case> {
-protected:
-    void TearDown() override { restore_identity(); }
-};
+class TranslationDetect : public ::testing::TestWithParam<detect_case> {};
 
 TEST_P(TranslationDetect, FindsTheLayoutInTheUserMessages) {
     load_adventure(GetParam().source);
