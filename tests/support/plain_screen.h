@@ -9,7 +9,8 @@
 //       the plain device on the standard streams. Every test of a binary that links
 //       this file starts from it (a gtest listener calls it before each test), so
 //       no test sees what an earlier one left behind; call it again inside a test
-//       to start over, as reset_and_load does.
+//       to start over, as reset_and_load does. It puts the plain device back on
+//       the standard streams, so open a capture after it, not before.
 //   class plain_capture
 //       While it lives, dev is the plain device, reading the typed lines it holds
 //       and writing into a temporary file that on_screen() reads back. If the typed
