@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,10 +24,10 @@ FILE *out_stream;  // nullptr: standard output
 int line_has_text;  // the last line written is not yet ended by "\n"
 int editing;        // between edit_begin and edit_end: the editor's drawing is not shown
 
-// The input line being handed out as keys. Longer lines keep their first
-// bytes; the editor keeps at most 127 characters of them anyway.
-unsigned char pending[4096];
-int pending_len, pending_pos;
+// The input line being handed out as keys, whole: an Escape or "$" late in a
+// long line still acts on what came before it.
+std::string pending;
+size_t pending_pos;
 int have_pending;
 
 FILE *in() { return in_stream ? in_stream : stdin; }
@@ -39,18 +40,22 @@ void write_char(char32_t c) {
 
 // One line of input without its "\n" (and a "\r" before it). Returns 0 when
 // input has ended before any character of a new line.
-int read_input_line(unsigned char *buffer, int size, int *length) {
+int read_input_line(std::string &line) {
     fflush(out());
     if (out() != stdout) fflush(stdout);
-    int n = 0, c = 0, any = 0;
+    line.clear();
+    int c = 0, any = 0;
     while ((c = getc(in())) != EOF && c != '\n') {
         any = 1;
-        if (n < size) buffer[n++] = (unsigned char)c;
+        line += char(c);
     }
     if (c == EOF && !any) return 0;
-    if (n > 0 && buffer[n - 1] == '\r') n--;
-    *length = n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return 1;
+}
+
+const unsigned char *line_bytes(const std::string &line, size_t from) {
+    return reinterpret_cast<const unsigned char *>(line.data()) + from;
 }
 
 void plain_open(void) {}
@@ -91,16 +96,16 @@ void plain_refresh(void) {}
 
 int plain_key(void) {
     if (!have_pending) {
-        if (!read_input_line(pending, sizeof pending, &pending_len)) {
+        if (!read_input_line(pending)) {
             editing = 0;  // what is still to be shown goes out before the game ends
             return KEY_INPUT_GONE;
         }
         have_pending = 1;
         pending_pos = 0;
     }
-    if (pending_pos < pending_len) {
+    if (pending_pos < pending.size()) {
         char32_t c;
-        pending_pos += utf8_decode(pending + pending_pos, pending_len - pending_pos, &c);
+        pending_pos += utf8_decode(line_bytes(pending, pending_pos), int(pending.size() - pending_pos), &c);
         return key_for_char(c);
     }
     have_pending = 0;
@@ -112,18 +117,27 @@ int plain_wait_key(void) {
         have_pending = 0;
         return 10;
     }
-    unsigned char ignored[256];
-    int length;
-    return read_input_line(ignored, sizeof ignored, &length) ? 10 : KEY_INPUT_GONE;
+    std::string ignored;
+    return read_input_line(ignored) ? 10 : KEY_INPUT_GONE;
 }
 
+// The debugger's command line: its bytes as typed, cut to the buffer, and
+// echoed as the terminal's echo shows what it kept: readable UTF-8, with
+// control characters left out.
 int plain_read_line(char *buffer, int size) {
-    int length;
+    std::string line;
     have_pending = 0;
-    if (!read_input_line((unsigned char *)buffer, size - 1, &length)) return 0;
-    buffer[length] = 0;
-    fwrite(buffer, 1, length, out());
-    if (length > 0) line_has_text = 1;
+    if (!read_input_line(line)) return 0;
+    size_t kept = line.size() < size_t(size - 1) ? line.size() : size_t(size - 1);
+    memcpy(buffer, line.data(), kept);
+    buffer[kept] = 0;
+    for (size_t at = 0; at < kept;) {
+        char32_t c;
+        at += utf8_decode(line_bytes(line, at), int(kept - at), &c);
+        if (c < 32 || (c >= 127 && c < 160)) continue;
+        write_char(c);
+        line_has_text = 1;
+    }
     return 1;
 }
 
@@ -150,7 +164,8 @@ void plain_device_streams(FILE *in, FILE *out) {
     line_has_text = 0;
     editing = 0;
     have_pending = 0;
-    pending_len = pending_pos = 0;
+    pending.clear();
+    pending_pos = 0;
 }
 
 extern const korvel_device plain_device = {

@@ -198,6 +198,10 @@ static int waiting_control(void) {
 
 // The byte that the writer hands to the screen for a printable code.
 static byte shown_byte(byte code) {
+    // A registered UDG has no glyph here. UDGs R and S and Q (160 to 162)
+    // would read as Latin-1 letters, so they are shown as UDG A is: as the
+    // placeholder, like the others.
+    if (code >= 160 && code <= 162 && udg) return 144;
     if (code >= 144 && code <= 162 && udg) return code;
     if (code >= 129 && code <= 143) return code;
     return translation_table[code];

@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"BackspaceCodes", "abc\x7f\x08x\n", "AX", "AX"},
         key_case{"WordLeftAndRight", "one two\x01\x01\x06z\n", "ONE ZTWO", "ONE ZTWO"},
         key_case{"LongLineKeepsItsStart", std::string(100, 'a') + "\n", std::string(74, 'A'), std::string(74, 'A')},
+        key_case{"EscapeLateInAVeryLongLine", std::string(5000, 'a') + "\x1bmira\n", "MIRA", "MIRA"},
         key_case{"TypedLettersEnterTheLayoutsCodes", "s\xc3\xad \xc3\x91" "and\xc3\xba\n", "S$ |AND&", "Sí ñANDú"},
         key_case{"LatinOneBytesToo", "\xe1\xbf\n", "@]", "á¿"},
         key_case{"OtherLettersAreDropped", "caf\xc3\xa0 \xe2\x82\xac\xc3\xa7" "a\n", "CAF A", "CAF A"},
@@ -119,6 +120,15 @@ TEST(Editor, DebuggerLineIsEchoedAndAnEmptyLineCounts) {
     grf_read_line(line, sizeof line);
     EXPECT_STREQ(line, "");
     EXPECT_EQ(screen.on_screen(), "flag: 12\n> \n");
+}
+
+TEST(Editor, DebuggerEchoIsReadableText) {
+    plain_capture screen("\x1b[31mX\xc3\xa1\n");
+    grf_init();
+    char line[256];
+    grf_read_line(line, sizeof line);
+    EXPECT_STREQ(line, "\x1b[31mX\xc3\xa1");  // the command as typed
+    EXPECT_EQ(screen.on_screen(), "[31mXá\n");   // no escape sequence reaches the stream
 }
 
 // The driver program on pipes: what a script driving korvel sees.
