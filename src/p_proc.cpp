@@ -193,14 +193,23 @@ static void run_entry(const table_entry &e) {
     }
 }
 
-// Moves flag 50 to the next object above it at doall_loc; 0 when there is
-// none. The search runs on a copy, so that after the last pass flag 50 still
-// names the last object visited, as flags 34 and 35 do.
+// The value flag 50 had when a search for the next DOALL object found none,
+// or -1. The search runs on a copy, so that after the last pass flag 50 still
+// names the last object visited, as flags 34 and 35 do; but the search itself
+// ended past the last object, and a later walk of the same table must go on
+// from there (finding nothing), not from the object after the last one seen.
+static int doall_spent_at = -1;
+
+// Moves flag 50 to the next object above it at doall_loc; 0 when there is none.
 static int next_doall_object(void) {
+    if (flag[50] == doall_spent_at) return 0;
     int obj = flag[50];
     for (;;) {
         if (obj != 255) obj++;
-        if (obj >= n_obj) return 0;
+        if (obj >= n_obj) {
+            doall_spent_at = flag[50];
+            return 0;
+        }
         if (objpos[obj] == doall_loc) break;
     }
     flag[50] = byte(obj);
@@ -278,6 +287,7 @@ void c_doall(void) {
     if (count_in(p1) == 0) return;
     is_doall = current_proc + 1;
     doall_loc = p1;
+    doall_spent_at = -1;
     for (int i = 0; i < n_obj; i++) {
         if (objpos[i] != p1) continue;
         flag[50] = byte(i);

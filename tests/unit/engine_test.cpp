@@ -409,6 +409,23 @@ TEST(EngineDoall, PassesInsideAProcessedTable) {
     EXPECT_EQ(is_doall, 0);  // cleared when the turn loop's walk ended
 }
 
+TEST(EngineDoall, ALaterWalkOfTheTableFindsNoFurtherPass) {
+    // Table 6 runs its DOALL passes, then is walked again in the same turn.
+    // That walk looks for a further pass from where the search ended, past
+    // the last object: an object that has arrived since with a higher number
+    // gets no pass of its own. Object 13 stands elsewhere until the PLACE.
+    engine_adventure(doall_source(R"(
+> 20 _ PROCESS 6 PLACE 13 2 PROCESS 6 DONE
+/PRO 6
+> _ _ ZERO 120 SET 120 DOALL HERE
+> _ _ PLUS 105 1
+)"));
+    flag[38] = 2;
+    EXPECT_EQ(respond(0, 20, 255), 1);
+    EXPECT_EQ(flag[105], 4);  // three passes, then one plain walk
+    EXPECT_EQ(flag[50], 12);  // the last object visited
+}
+
 // ---------------------------------------------------------------------------
 // The image's end
 // ---------------------------------------------------------------------------
