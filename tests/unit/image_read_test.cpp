@@ -1,3 +1,4 @@
+// The bounded reads that keep every walk of the database inside the image.
 #include "korvel.h"
 #include <gtest/gtest.h>
 
