@@ -88,11 +88,12 @@ struct option_row {
     const char *help;
 };
 
-// One table gives both the parser and the help text.
+// One table gives both the parser and the help text. These lines go straight
+// to standard output, so they are written in UTF-8 like the terminal.
 static const option_row options[] = {
     {OPT_HELP, "--help", "muestra esta ayuda"},
-    {OPT_VERSION, "--version", "muestra la version de korvel"},
-    {OPT_PLAIN, "--plain", "texto sin formato por la salida estandar, sin curses"},
+    {OPT_VERSION, "--version", "muestra la versión de korvel"},
+    {OPT_PLAIN, "--plain", "texto sin formato por la salida estándar, sin curses"},
 };
 
 static void print_help(void) {
@@ -115,7 +116,7 @@ int run_korvel(int argc, char **argv) {
     for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
         const option_row *o = find_option(argv[arg]);
         if (!o) {
-            fprintf(stderr, "korvel: opcion desconocida: %s\n", argv[arg]);
+            fprintf(stderr, "korvel: opción desconocida: %s\n", argv[arg]);
             return 2;
         }
         switch (o->id) {
