@@ -12,7 +12,9 @@
 namespace {
 
 // Each phase has its own budget, so that long texts never starve the walks.
-constexpr long phase_budget = 300000;
+// About 10 ms of work at most under the fuzzer's instrumentation.
+constexpr long measure_budget = 200000, translation_budget = 100000, texts_budget = 50000,
+               queries_budget = 100000, sentence_budget = 50000, walks_budget = 100000, turns_budget = 400000;
 
 enum kind { TRANSLATION, TEXTS, QUERIES, SENTENCE, WALKS, KINDS };
 const char *const kind_names[KINDS] = {"translation", "texts", "queries", "sentence", "walks"};
@@ -24,7 +26,8 @@ int afford(kind k, long units) {
         return 1;
     }
     skipped[k]++;
-    if (getenv("KORVEL_FUZZ_VERBOSE")) fprintf(stderr, "skipped %s: %ld units, %ld left\n", kind_names[k], units, budget_left());
+    if (getenv("KORVEL_FUZZ_VERBOSE"))
+        fprintf(stderr, "skipped %s: %ld units, %ld left\n", kind_names[k], units, budget_left());
     return 0;
 }
 
@@ -39,10 +42,12 @@ void translate(void) {
     if (afford(TRANSLATION, units)) fill_translation_table();
 }
 
+// Entry by entry across the four tables, so that a budget spent early still
+// leaves some of each table printed.
 void print_texts(void) {
     const byte *const *tables[4] = {objname, locdesc, mess, sysmess};
-    for (const byte *const *table : tables)
-        for (int no = 0; no < 256; no++) {
+    for (int no = 0; no < 256; no++)
+        for (const byte *const *table : tables) {
             long units = text_bound(table, no);
             if (afford(TEXTS, units)) out_text(table, no);
             if (afford(TEXTS, units)) out_colors(table, no);
@@ -137,21 +142,22 @@ void play_turns(void) {
 }  // namespace
 
 void exercise_database(void) {
-    budget_start(phase_budget);
+    budget_start(measure_budget);
     measure_database();
-    budget_start(phase_budget);
+    budget_start(translation_budget);
     translate();
     start_game();
-    budget_start(phase_budget);
+    budget_start(texts_budget);
     print_texts();
-    budget_start(phase_budget);
+    budget_start(queries_budget);
     query_words();
+    budget_start(queries_budget);
     query_world();
-    budget_start(phase_budget);
+    budget_start(sentence_budget);
     parse_sentence();
-    budget_start(phase_budget);
+    budget_start(walks_budget);
     walk_tables();
-    budget_start(4 * phase_budget);  // forty turns
+    budget_start(turns_budget);
     play_turns();
     rb_update();
 }

@@ -6,7 +6,8 @@
 //   odd:  the data is the 64 KB image itself, padded with zeros and marked as
 //         a PAWS database, written as a RAW snapshot, so that damaged
 //         databases get past the loader.
-// The environment variable KORVEL_FUZZ_MODE=snapshot or =image pins one mode.
+// The environment variable KORVEL_FUZZ_MODE=snapshot or =image pins one mode;
+// KORVEL_FUZZ_VERBOSE=1 names every call skipped for its work bound.
 // ASan and UBSan report any read outside the image; the plain device writes
 // to /dev/null and reads an input that never ends, so that no condact waits.
 
