@@ -1,4 +1,4 @@
-// work_budget.h - upper bounds of the work korvel's database walks can do, so the fuzzer skips those that would stall it.
+// work_budget.h - upper bounds of the work of korvel's database walks, so the fuzzer skips those that would stall it.
 //
 // A damaged database can make a single call print megabytes (a text in zeroed
 // memory runs to the image's end) or loop without end (two DOALLs in one

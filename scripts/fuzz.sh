@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target in build-fuzz and fuzzes korvel's loader and database walks: fuzz.sh [SECONDS] [MODE] [WORKERS].
+# Builds the libFuzzer target in build-fuzz and fuzzes korvel's loader and walks: fuzz.sh [SECONDS] [MODE] [WORKERS].
 #
 #   SECONDS  how long to fuzz (default 60)
 #   MODE     both (default: the first input byte chooses), snapshot or image
