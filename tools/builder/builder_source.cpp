@@ -401,14 +401,19 @@ void read_abb(reader &r) {
     }
 }
 
+// The positions that a source may name instead of numbering them; -1 for other words.
+int named_position(const token &t) {
+    if (t.kind != T_WORD) return -1;
+    std::string w = upper(t.text);
+    if (w == "CARRIED") return 254;
+    if (w == "WORN") return 253;
+    if (w == "NOTCREATED") return 252;
+    if (w == "HERE") return 255;
+    return -1;
+}
+
 int position_value(reader &r, const token &t) {
-    if (t.kind == T_WORD) {
-        std::string w = upper(t.text);
-        if (w == "CARRIED") return 254;
-        if (w == "WORN") return 253;
-        if (w == "NOTCREATED") return 252;
-        if (w == "HERE") return 255;
-    }
+    if (int named = named_position(t); named >= 0) return named;
     return (int)r.number(t, 0, 255, "a location");
 }
 
@@ -472,13 +477,7 @@ std::initializer_list<int> parameter_types(const std::string &name) {
 }
 
 int condact_parameter(reader &r, const token &t, const std::string &condact_name) {
-    if (t.kind == T_WORD) {
-        std::string w = upper(t.text);
-        if (w == "CARRIED") return 254;
-        if (w == "WORN") return 253;
-        if (w == "NOTCREATED") return 252;
-        if (w == "HERE") return 255;
-    }
+    if (int named = named_position(t); named >= 0) return named;
     if (t.kind == T_NUMBER) return (int)r.number(t, 0, 255, "a parameter");
     return word_value(r, t, parameter_types(condact_name), false);
 }
