@@ -10,6 +10,11 @@
 
 namespace {
 
+// Bytes into the ring as the writers put them: no scan.
+void put(const std::string &bytes) {
+    for (char c : bytes) rb_putchar((byte)c);
+}
+
 class RingWrap : public PlainScreen {
 protected:
     void SetUp() override {
@@ -17,12 +22,19 @@ protected:
         grf_ink = 7;
         grf_color_change();
     }
+    // A fresh screen for the next case of a table.
+    void start_over() {
+        TearDown();
+        SetUp();
+    }
+    // What a fresh screen shows for these ring bytes once the ring is flushed.
+    std::string flushed(const std::string &ring) {
+        start_over();
+        put(ring);
+        rb_update();
+        return on_screen();
+    }
 };
-
-// Bytes into the ring as the writers put them: no scan.
-void put(const std::string &bytes) {
-    for (char c : bytes) rb_putchar((byte)c);
-}
 
 std::string repeat(const std::string &s, int times) {
     std::string out;
@@ -57,11 +69,7 @@ TEST_F(RingWrap, LinesBreakAtTheLastSpaceThatFits) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
-        TearDown();
-        SetUp();
-        put(r.ring);
-        rb_update();
-        EXPECT_EQ(on_screen(), r.screen);
+        EXPECT_EQ(flushed(r.ring), r.screen);
         EXPECT_EQ(rb_out, rb_ptr);
     }
 }
@@ -120,11 +128,7 @@ TEST_F(RingWrap, ControlsBeyondTheRingsSizeAreNeverLost) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
-        TearDown();
-        SetUp();
-        put(r.ring);
-        rb_update();
-        EXPECT_EQ(on_screen(), r.screen);
+        EXPECT_EQ(flushed(r.ring), r.screen);
         EXPECT_EQ(grf_ink, 3);
     }
 }
@@ -141,8 +145,7 @@ TEST_F(RingWrap, UpdateNextlineEndsOnlyAnUnfinishedLine) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.screen);
-        TearDown();
-        SetUp();
+        start_over();
         put(r.ring);
         rb_update_nextline();
         EXPECT_EQ(on_screen(), r.screen);
@@ -194,8 +197,7 @@ TEST_F(RingWrap, LineAlreadyHoldingTextEndsByColumn79) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
-        TearDown();
-        SetUp();
+        start_over();
         if (!r.on_line.empty()) {
             put(r.on_line);
             rb_update();
