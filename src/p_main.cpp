@@ -85,26 +85,40 @@ enum option_id { OPT_HELP, OPT_VERSION, OPT_PLAIN };
 struct option_row {
     option_id id;
     const char *name;
+    const char *value;  // the value's name in the help, or nullptr for an option without one
     const char *help;
 };
 
 // One table gives both the parser and the help text. These lines go straight
 // to standard output, so they are written in UTF-8 like the terminal.
 static const option_row options[] = {
-    {OPT_HELP, "--help", "muestra esta ayuda"},
-    {OPT_VERSION, "--version", "muestra la versión de korvel"},
-    {OPT_PLAIN, "--plain", "texto sin formato por la salida estándar, sin curses"},
+    {OPT_HELP, "--help", nullptr, "muestra esta ayuda"},
+    {OPT_VERSION, "--version", nullptr, "muestra la versión de korvel"},
+    {OPT_PLAIN, "--plain", nullptr, "texto sin formato por la salida estándar, sin curses"},
 };
 
 static void print_help(void) {
     fputs(usage_text, stdout);
     fputs("\nkorvel [opciones] <snapshot> [debug|DEBUG]\n", stdout);
-    for (const option_row &o : options) printf("  %-12s %s\n", o.name, o.help);
+    for (const option_row &o : options) {
+        char left[64];
+        snprintf(left, sizeof left, "%s%s%s", o.name, o.value ? " " : "", o.value ? o.value : "");
+        printf("  %-20s %s\n", left, o.help);
+    }
 }
 
-static const option_row *find_option(const char *arg) {
-    for (const option_row &o : options)
-        if (strcmp(arg, o.name) == 0) return &o;
+// The option that arg names: "--name", or "--name=value" for one that takes a value.
+static const option_row *find_option(const char *arg, const char **inline_value) {
+    *inline_value = nullptr;
+    for (const option_row &o : options) {
+        size_t n = strlen(o.name);
+        if (strncmp(arg, o.name, n) != 0) continue;
+        if (arg[n] == 0) return &o;
+        if (arg[n] == '=' && o.value) {
+            *inline_value = arg + n + 1;
+            return &o;
+        }
+    }
     return nullptr;
 }
 
@@ -114,10 +128,18 @@ int run_korvel(int argc, char **argv) {
     int plain = 0;
     int arg = 1;
     for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
-        const option_row *o = find_option(argv[arg]);
+        const char *value;
+        const option_row *o = find_option(argv[arg], &value);
         if (!o) {
             fprintf(stderr, "korvel: opción desconocida: %s\n", argv[arg]);
             return 2;
+        }
+        if (o->value && !value) {
+            if (arg + 1 >= argc) {
+                fprintf(stderr, "korvel: %s necesita un valor (%s)\n", o->name, o->value);
+                return 2;
+            }
+            value = argv[++arg];
         }
         switch (o->id) {
         case OPT_HELP: print_help(); return 0;

@@ -55,9 +55,29 @@ void window_frame(int) {}
 void window_close(int, int) {}
 
 const korvel_device grid_device = {
-    "grid", grid_open, nothing, grid_columns_fn, grid_rows_fn, grid_put, nothing, grid_define_pair,
-    grid_clear, grid_scroll, grid_rule, grid_place, nothing, no_key, no_key, no_line, nothing, edit_end,
-    no_window, window_text, window_frame, no_key, window_close,
+    .name = "grid",
+    .open = grid_open,
+    .close = nothing,
+    .columns = grid_columns_fn,
+    .rows = grid_rows_fn,
+    .put = grid_put,
+    .new_row = nothing,
+    .define_pair = grid_define_pair,
+    .clear = grid_clear,
+    .scroll = grid_scroll,
+    .rule = grid_rule,
+    .place_cursor = grid_place,
+    .refresh = nothing,
+    .key = no_key,
+    .wait_key = no_key,
+    .read_line = no_line,
+    .edit_begin = nothing,
+    .edit_end = edit_end,
+    .window_open = no_window,
+    .window_text = window_text,
+    .window_frame = window_frame,
+    .window_key = no_key,
+    .window_close = window_close,
 };
 
 std::string row_text(int row) {
