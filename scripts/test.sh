@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${KORVEL_JOBS:-$(nproc)}
 
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
