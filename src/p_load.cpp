@@ -156,9 +156,11 @@ static load_failure read_image(FILE *file) {
     return read_z80(file);
 }
 
-// The name as given, then with each extension appended in upper case.
+// The name as given, then with each extension appended in upper case, then in
+// lower case (the builder writes lower-case names).
 static FILE *open_snapshot(const char *name) {
-    static const char *const extensions[] = {"", ".SNA", ".SP", ".Z80"};
+    static const char *const extensions[] = {"",     ".SNA", ".SP", ".Z80", ".TAP", ".TZX",
+                                             ".sna", ".sp",  ".z80", ".tap", ".tzx"};
     for (const char *extension : extensions) {
         std::string tried = std::string(name) + extension;
         FILE *file = fopen(tried.c_str(), "rb");

@@ -589,6 +589,8 @@ static int answer_is(int message) {
 void c_desc(void) {
     rb_update();
     grf_cls();
+    // A cleared screen starts at column 0, whatever the flushed text left.
+    rb_col = 0;
     stop();
     must_desc = 1;
 }
@@ -746,6 +748,7 @@ void c_charset(void) { rb_putchar(p1 > 5 ? 5 : p1); }
 void c_cls(void) {
     rb_update_nextline();
     grf_cls();
+    rb_col = 0;
 }
 
 void c_line(void) { grf_line = p1; }

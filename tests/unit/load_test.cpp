@@ -279,7 +279,7 @@ TEST(LoadFormats, SnapconvMadeZ80AndSnaLoadTheSameImage) {
 // Names
 // ---------------------------------------------------------------------------
 
-TEST(LoadNames, TheNameIsTriedWithEachExtensionInUpperCase) {
+TEST(LoadNames, TheNameIsTriedWithEachExtensionInUpperCaseThenInLowerCase) {
     struct row {
         const char *file_name;
         const char *started_with;
@@ -288,7 +288,8 @@ TEST(LoadNames, TheNameIsTriedWithEachExtensionInUpperCase) {
     const row rows[] = {
         {"game.SP", "game", 1},      {"game.SNA", "game", 1},     {"game.Z80", "game", 1},
         {"game", "game", 1},         {"game.z80.SNA", "game.z80", 1},
-        {"game.sp", "game", 0},      {"game.Sna", "game", 0},     {"game.SP", "game.SP.SP", 0},
+        {"game.sp", "game", 1},      {"game.sna", "game", 1},     {"game.z80", "game", 1},
+        {"game.Sna", "game", 0},     {"game.SP", "game.SP.SP", 0}, {"game.sna", "game.sn", 0},
     };
     bytes file = read_file_bytes(build_snapshot_file(base_source, ".sna"));
     for (const row &r : rows) {
@@ -299,6 +300,25 @@ TEST(LoadNames, TheNameIsTriedWithEachExtensionInUpperCase) {
         load_outcome o = load(folder + r.started_with);
         EXPECT_EQ(o.ok, r.loads);
         EXPECT_EQ(o.out, r.loads ? "" : cannot_open_message);
+    }
+}
+
+TEST(LoadNames, EveryUpperCaseExtensionComesBeforeTheLowerCaseOnes) {
+    // Of two files, only the one the fall-back must reach first is a snapshot.
+    struct row {
+        const char *first;
+        const char *later;
+    };
+    const row rows[] = {{"game.Z80", "game.sna"}, {"game.SP", "game.sna"}, {"game.sna", "game.sp"},
+                        {"game.sp", "game.z80"}};
+    bytes file = read_file_bytes(build_snapshot_file(base_source, ".sna"));
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.first) + " before " + r.later);
+        std::string path = fixture_path(r.first);
+        std::string folder = path.substr(0, path.size() - strlen(r.first));
+        write_file_bytes(path, file);
+        write_file_bytes(folder + r.later, bytes(100, 0x55));
+        EXPECT_EQ(load(folder + "game").ok, 1);
     }
 }
 
