@@ -3,7 +3,8 @@
 // The screen writer, the line editor, the popup menu and the step debugger
 // (p_curses, p_proc) reach the terminal only through `dev`. Two front ends
 // implement it: curses (device_curses.cpp) and a plain UTF-8 stream for pipes,
-// scripts and screen readers (device_plain.cpp). One is chosen at start-up.
+// scripts and screen readers (device_plain.cpp); the web build has the page
+// (web/device_web.cpp) in place of curses. One is chosen at start-up.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,9 @@ struct korvel_device {
 extern const korvel_device *dev;
 extern const korvel_device curses_device;
 extern const korvel_device plain_device;
+// The full-screen front end of this build: curses in the terminal, the page
+// in the web build.
+const korvel_device *screen_device(void);
 
 // Test hook: point the plain device at other streams (an input script and a
 // capture of the output) and forget any half-read input line. Passing

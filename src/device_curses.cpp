@@ -206,3 +206,5 @@ extern const korvel_device curses_device = {
     .window_key = curses_window_key,
     .window_close = curses_window_close,
 };
+
+const korvel_device *screen_device(void) { return &curses_device; }

@@ -159,7 +159,7 @@ int run_korvel(int argc, char **argv) {
         fflush(stdout);
         return 1;
     }
-    dev = (plain || !stream_is_terminal()) ? &plain_device : &curses_device;
+    dev = (plain || !stream_is_terminal()) ? &plain_device : screen_device();
     grf_init();
     fill_translation_table();
     start_game();

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds korvel for the web page with emscripten into build-web/ (or the folder given as $1):
+# the interpreter as korvel.wasm with its loader korvel.js, the page, and the demo's snapshot.
+# The terminal front end (curses) is left out; the page's device takes its place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-build-web}
+mkdir -p "$out/obj"
+out=$(cd "$out" && pwd)
+jobs=${KORVEL_JOBS:-$(nproc)}
+
+# Debian's emscripten keeps its ready-made library cache; its optimiser needs
+# the system's node modules (acorn) on the path.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+# The demo's snapshot comes from the native builder.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs" --target demo >/dev/null
+
+version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+sources=()
+for f in src/*.cpp web/*.cpp; do
+  case $f in src/device_curses.cpp) continue ;; esac
+  sources+=("$f")
+done
+
+cxxflags=(-std=c++20 -O2 -Wall -Wextra -Isrc "-DKORVEL_VERSION=\"$version\"")
+# A source is compiled again only when it or any header is newer than its object.
+newest_header=$(ls -t src/*.h | head -1)
+objects=()
+for src in "${sources[@]}"; do
+  obj="$out/obj/$(echo "${src%.cpp}" | tr / _).o"
+  objects+=("$obj")
+  if [ -f "$obj" ] && [ "$obj" -nt "$src" ] && [ "$obj" -nt "$newest_header" ]; then continue; fi
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  rm -f "$obj"
+  em++ "${cxxflags[@]}" -c "$src" -o "$obj.tmp" && mv "$obj.tmp" "$obj" &
+done
+wait
+# A failed compile leaves no new object behind.
+for i in "${!sources[@]}"; do
+  [ "${objects[$i]}" -nt "${sources[$i]}" ] || { echo "build-web: ${sources[$i]} did not compile" >&2; exit 1; }
+done
+
+# Asyncify lets the game's loop block on a key; its save area is raised from
+# 4 KB so that a deep call chain around a wait never overflows it.
+em++ -O2 "${objects[@]}" -o "$out/korvel.js" \
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 \
+  -sMODULARIZE -sEXPORT_NAME=createKorvel -sENVIRONMENT=web \
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME -sALLOW_MEMORY_GROWTH \
+  -sFORCE_FILESYSTEM -lidbfs.js -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS
+
+cp web/index.html web/korvel-page.js web/korvel.css "$out/"
+cp build/demo.sna "$out/demo.sna"
+echo "build-web: $out/index.html"

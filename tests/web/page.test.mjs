@@ -1,0 +1,336 @@
+// The web page in a real headless Chromium: the demo played by key events and
+// compared with its plain transcript, a layout A game's letters and colours,
+// the menu, the debugger, games dropped on the page, and saved games kept
+// across a reload. Any console error, page error or failed request fails the
+// test it happens in.
+//
+//   node tests/web/page.test.mjs --site build-web --builder build/korvel-build --work DIR [--chromium PATH]
+import { createRequire } from 'node:module';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const require = createRequire(path.join(root, 'web/package.json'));
+const puppeteer = require('puppeteer-core');
+
+const options = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, arg, i, all) => (arg.startsWith('--') ? [...pairs, [arg.slice(2), all[i + 1]]] : pairs), []));
+const work = path.resolve(options.work);
+const site = path.join(work, 'site');
+const chromium = options.chromium || '/usr/lib/chromium/chromium-headless-shell';
+const DEMO_CURSOR = '_';  // the demo's input cursor, its system message 34
+const WAIT_MS = 15000;
+
+// ---------------------------------------------------------------------------
+// The site: the web build and the test games, served by Python's http.server.
+// ---------------------------------------------------------------------------
+
+function buildSite() {
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(path.join(site, 'games'), { recursive: true });
+  for (const name of fs.readdirSync(options.site)) {
+    const from = path.join(options.site, name);
+    if (fs.statSync(from).isFile()) fs.copyFileSync(from, path.join(site, name));
+  }
+  const build = (source, out) => execFileSync(path.resolve(options.builder), [source, '-o', out]);
+  build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.sna'));
+  build(path.join(root, 'tests/transcripts/debugger-stepping/game.adv'), path.join(site, 'games/debugger.sna'));
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
+                         { stdio: ['ignore', 'pipe', 'pipe'] });
+    server.stdout.on('data', data => {
+      const port = /port (\d+)/.exec(String(data));
+      if (port) resolve({ server, origin: `http://127.0.0.1:${port[1]}` });
+    });
+    server.on('exit', code => reject(new Error(`http.server ended (${code})`)));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The browser and what each test may use.
+// ---------------------------------------------------------------------------
+
+function chromiumHome() {
+  const home = path.join(work, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  return home;
+}
+
+async function launch(profile) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  // Chromium's sandbox refuses to start as root; anyone else keeps it.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: 'shell',
+    args,
+    userDataDir: profile,
+    env: { ...process.env, HOME: chromiumHome() },
+  });
+}
+
+// Every console error, page error, failed request and error status of the page.
+function watchProblems(page, problems) {
+  page.on('console', message => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
+  page.on('pageerror', error => problems.push(`page error: ${error.message}`));
+  page.on('requestfailed', request => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
+  page.on('response', response => { if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`); });
+}
+
+const state = page => page.evaluate(() => ({ state: document.body.dataset.state, waits: Number(document.body.dataset.waits || 0) }));
+
+// Waits until the game asks for a key again after `since` waits.
+async function waitForGame(page, since = 0) {
+  await page.waitForFunction(since => document.body.dataset.state === 'waiting' && Number(document.body.dataset.waits) > since,
+                             { timeout: WAIT_MS }, since);
+}
+
+const screenRows = page => page.$$eval('#screen .row', rows => rows.map(row => row.textContent.trimEnd()));
+const statusText = page => page.$eval('#status', element => element.textContent);
+
+// One key as the keyboard sends it, through the browser's own input pipeline.
+async function pressCharacter(page, session, ch) {
+  if (ch === ' ' || /^[A-Za-z0-9,.]$/.test(ch)) return page.keyboard.press(ch);
+  await session.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ch, text: ch, unmodifiedText: ch });
+  await session.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
+}
+
+// Types a line and Enter, and waits for the game to ask again.
+async function typeLine(page, session, line) {
+  for (const ch of line) await pressCharacter(page, session, ch);
+  const before = (await state(page)).waits;
+  await page.keyboard.press('Enter');
+  try {
+    await waitForGame(page, before);
+  } catch (error) {
+    throw new Error(`after typing ${JSON.stringify(line)}: ${error.message}\n${(await screenRows(page)).join('\n')}`);
+  }
+}
+
+async function openPage(browser, origin, query = '') {
+  const page = await browser.newPage();
+  const problems = [];
+  watchProblems(page, problems);
+  const session = await page.createCDPSession();
+  await page.goto(`${origin}/${query}`);
+  await waitForGame(page);
+  return { page, session, problems };
+}
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function checkRows(got, expected, what) {
+  for (let i = 0; i < Math.max(got.length, expected.length); i++) {
+    if (got[i] !== expected[i]) {
+      throw new Error(`${what}: row ${i} is ${JSON.stringify(got[i])}, expected ${JSON.stringify(expected[i])}\n` +
+                      `screen:\n${got.join('\n')}`);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The tests
+// ---------------------------------------------------------------------------
+
+// Before each line of the walkthrough is typed, the screen shows the plain
+// transcript up to that line's prompt, its last 25 rows once it has scrolled.
+async function demoWalkthroughMatchesTheTranscript({ browser, origin }) {
+  const caseDir = path.join(root, 'tests/transcripts/demo-walkthrough');
+  const lines = fs.readFileSync(path.join(caseDir, 'input.txt'), 'utf8').split('\n').filter(line => line !== '');
+  const transcript = fs.readFileSync(path.join(caseDir, 'expected.txt'), 'utf8').replace(/\n$/, '').split('\n');
+  const prompts = transcript.map((line, i) => (line.startsWith('>') ? i : -1)).filter(i => i >= 0);
+  check(prompts.length === lines.length, `the transcript has ${prompts.length} typed lines, the input ${lines.length}`);
+
+  const { page, session, problems } = await openPage(browser, origin);
+  for (let k = 0; k < lines.length; k++) {
+    const shown = transcript.slice(0, prompts[k]).concat(['>' + DEMO_CURSOR]);
+    const rows = await screenRows(page);
+    // A cleared screen (the description after a SAVE) starts at the top again.
+    let used = rows.length;
+    while (used > 0 && rows[used - 1] === '') used--;
+    check(used >= 2, `the screen is empty before typing ${JSON.stringify(lines[k])}`);
+    checkRows(rows.slice(0, used), shown.slice(-used), `before typing ${JSON.stringify(lines[k])}`);
+    if (k === lines.length - 1) break;
+    await typeLine(page, session, lines[k]);
+  }
+  // The last line ends the game: the page says so.
+  for (const ch of lines[lines.length - 1]) await pressCharacter(page, session, ch);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: WAIT_MS });
+  check((await statusText(page)).includes('La partida ha terminado'), `the status says ${await statusText(page)}`);
+  const announced = await page.$eval('#announcer', element => element.textContent);
+  check(announced.includes('¿Quieres jugar otra vez? (S/N)'), 'the live region did not announce the last question');
+  return problems;
+}
+
+async function layoutALettersAndColours({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin, '?game=games/colours.sna');
+  await typeLine(page, session, 'mira');
+  const rows = await screenRows(page);
+  checkRows(rows.slice(0, 4), ['¡Qué frío hace aquí, señor! ¿Dónde está el camión?', '>MIRA',
+                               'Un farol rojo y una hoja verde.', '>'], 'the layout A game');
+  const colourOf = text => page.evaluate(text => {
+    const span = [...document.querySelectorAll('#screen span')].find(element => element.textContent.includes(text));
+    if (!span) return null;
+    const style = getComputedStyle(span);
+    return [style.color, style.backgroundColor];
+  }, text);
+  const yellowOnBlue = ['rgb(215, 215, 0)', 'rgb(0, 0, 215)'];
+  const cases = [['¡Qué frío', yellowOnBlue], ['farol', ['rgb(215, 0, 0)', 'rgb(0, 0, 215)']],
+                 ['hoja', ['rgb(0, 0, 0)', 'rgb(0, 215, 0)']], [' verde.', yellowOnBlue]];
+  for (const [text, colours] of cases) {
+    const got = await colourOf(text);
+    check(JSON.stringify(got) === JSON.stringify(colours), `"${text}" is in ${JSON.stringify(got)}, expected ${JSON.stringify(colours)}`);
+  }
+  return problems;
+}
+
+async function menuIsAFramedBox({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin, '?game=games/colours.sna');
+  for (const ch of 'menu') await pressCharacter(page, session, ch);
+  let before = (await state(page)).waits;
+  await page.keyboard.press('Enter');
+  await waitForGame(page, before);
+  const framed = (await screenRows(page)).filter(row => /[┌│└]/.test(row)).map(row => row.trim());
+  // Eight letters of the longest option and eight columns more, the frame's included.
+  checkRows(framed, ['┌──────────────┐', '│ >  Opción 1  │', '│    Opción 2  │', '│    Opción 3  │',
+                     '│    Opción 4  │', '└──────────────┘'], 'the open menu');
+  before = (await state(page)).waits;
+  await page.keyboard.press('ArrowDown');
+  await waitForGame(page, before);
+  check((await screenRows(page)).some(row => row.includes('│ >  Opción 2  │')), 'Down did not move the marker');
+  before = (await state(page)).waits;
+  await page.keyboard.press('Enter');
+  await waitForGame(page, before);
+  check(!(await screenRows(page)).some(row => /[┌│└]/.test(row)), 'the menu stayed on the screen after Enter');
+  return problems;
+}
+
+async function debuggerLinesAreEchoed({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin, '?game=games/debugger.sna&debug');
+  const rows = await screenRows(page);
+  check(rows.some(row => row.trim() === 'PROC  1'), `no table banner on the screen:\n${rows.join('\n')}`);
+  await typeLine(page, session, '38');
+  const after = await screenRows(page);
+  check(after.some(row => row.endsWith('F 34=0    > 38')), `the typed command is not echoed:\n${after.join('\n')}`);
+  check(after.some(row => row.includes('PLUS    100     5       F 38=0    >')), `flag 38 is not watched:\n${after.join('\n')}`);
+  return problems;
+}
+
+// A real drag and drop of a file from the disk onto the page.
+async function droppedGameIsPlayed({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin);
+  const file = path.join(site, 'games/colours.sna');
+  const before = (await state(page)).waits;
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent',
+                       { type, x: 100, y: 100, data: { items: [], files: [file], dragOperationsMask: 1 } });
+  }
+  await waitForGame(page, before);
+  check((await screenRows(page))[0] === '¡Qué frío hace aquí, señor! ¿Dónde está el camión?', 'the dropped game is not shown');
+  check((await statusText(page)).includes('colours.sna'), 'the status does not name the dropped game');
+  return problems;
+}
+
+async function otherSitesAreRefused({ browser, origin }) {
+  const page = await browser.newPage();
+  const problems = [];
+  watchProblems(page, problems);
+  await page.goto(`${origin}/?game=${encodeURIComponent('http://example.invalid/juego.sna')}`);
+  await page.waitForFunction(() => document.body.dataset.state === 'failed', { timeout: WAIT_MS });
+  check((await statusText(page)).startsWith('Solo se cargan juegos de este mismo sitio'), `the status says ${await statusText(page)}`);
+  return problems;
+}
+
+// The description last shown on the screen starts with `start`.
+async function checkLastPlace(page, start, what) {
+  const rows = await screenRows(page);
+  const place = rows.filter(row => row.startsWith('Estás en')).pop();
+  check(place && place.startsWith(start), `${what}: the last place shown is ${JSON.stringify(place)}\n${rows.join('\n')}`);
+}
+
+// SAVE in the browser's storage, a reload, LOAD; then the saved game as a
+// download and back as an upload under another name.
+async function savedGameSurvivesAReload({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin);
+  await typeLine(page, session, 'n');
+  await typeLine(page, session, 'guarda');
+  await typeLine(page, session, 'casa');
+  await page.waitForFunction(() => (document.body.dataset.kept || '').split(' ').includes('CASA.sav'), { timeout: WAIT_MS });
+  check(await page.$eval('#saves', select => [...select.options].some(o => o.value === 'CASA.sav')), 'CASA.sav is not offered');
+  await page.reload();
+  await waitForGame(page);
+  check((await screenRows(page))[0].startsWith('Estás en un camino de tierra'), 'the reloaded page does not start anew');
+  await typeLine(page, session, 'carga');
+  await typeLine(page, session, 'casa');
+  await checkLastPlace(page, 'Estás en un jardín descuidado', 'LOAD after the reload');
+
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads, { recursive: true });
+  const browserSession = await browser.target().createCDPSession();
+  await browserSession.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.select('#saves', 'CASA.sav');
+  await page.click('#save-download');
+  const downloaded = path.join(downloads, 'CASA.sav');
+  for (let i = 0; i < 100 && !fs.existsSync(downloaded); i++) await new Promise(resolve => setTimeout(resolve, 50));
+  check(fs.existsSync(downloaded), 'no saved game was downloaded');
+  const bytes = fs.readFileSync(downloaded);
+  const stored = await page.evaluate(() => [...games.module.FS.readFile('/saves/CASA.sav')]);
+  check(bytes.length === 512 && Buffer.from(stored).equals(bytes), `the download has ${bytes.length} bytes, not the saved game's`);
+
+  const upload = path.join(downloads, 'OTRA.sav');
+  fs.copyFileSync(downloaded, upload);
+  const picker = await page.$('#save-upload');
+  await picker.uploadFile(upload);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Partida subida: OTRA.sav'),
+                             { timeout: WAIT_MS });
+  await typeLine(page, session, 's');  // back to the gate, so that only a load brings the garden back
+  await checkLastPlace(page, 'Estás en un camino de tierra', 'going south');
+  await typeLine(page, session, 'carga');
+  await typeLine(page, session, 'otra');
+  await checkLastPlace(page, 'Estás en un jardín descuidado', 'LOAD of the uploaded game');
+  return problems;
+}
+
+const tests = [
+  ['the demo walkthrough shows the plain transcript', demoWalkthroughMatchesTheTranscript],
+  ['a layout A game shows its letters and colours', layoutALettersAndColours],
+  ['the menu is a framed box', menuIsAFramedBox],
+  ['the debugger echoes its command lines', debuggerLinesAreEchoed],
+  ['a game dropped on the page is played', droppedGameIsPlayed],
+  ['a game from another site is refused', otherSitesAreRefused],
+  ['a saved game survives a reload, downloads and uploads', savedGameSurvivesAReload],
+];
+
+buildSite();
+const { server, origin } = await startServer();
+let failed = 0;
+try {
+  for (const [name, test] of tests) {
+    const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+    const browser = await launch(profile);
+    try {
+      const problems = await test({ browser, origin });
+      if (problems.length) throw new Error(problems.join('\n'));
+      console.log(`ok   ${name}`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL ${name}\n     ${String(error.message || error).replace(/\n/g, '\n     ')}`);
+    } finally {
+      await browser.close();
+    }
+  }
+} finally {
+  server.kill();
+}
+console.log(failed ? `${failed} of ${tests.length} browser tests failed` : `all ${tests.length} browser tests passed`);
+process.exit(failed ? 1 : 0);

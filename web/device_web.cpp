@@ -1,0 +1,160 @@
+// device_web - the web page front end: the screen as a grid of text cells in the page, keys from the browser.
+//
+// Built with emscripten only. Every drawing call goes straight to the page's
+// screen object (web/korvel-page.js, handed to the module as korvelScreen);
+// the blocking waits (a key, a debugger line) suspend the interpreter through
+// Asyncify until the page has a key, so the game's loop stays as it is.
+// Besides the grid, what the player would read in the plain stream is
+// collected here and given to the page at every wait, for its live region.
+
+#include "device.h"
+
+#include <emscripten.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int web_columns = 80;
+constexpr int web_rows = 25;
+// The page marks a typed character this way, so that a character such as
+// U+0101 is never taken for one of the editing keys' codes.
+constexpr int typed_character = 0x1000000;
+
+// Emscripten's C library starts with a umask of 0777, which gives every saved
+// game the mode 0 and makes it unreadable; the page's files get the usual 022.
+[[maybe_unused]] const mode_t usual_umask = umask(022);
+
+std::string announcement;  // the text written since the last wait
+int editing;               // the line editor's drawing is not announced
+
+// clang-format off
+EM_JS(void, page_open, (int rows, int columns), { Module.korvelScreen.open(rows, columns); });
+EM_JS(void, page_close, (void), { Module.korvelScreen.close(); });
+EM_JS(void, page_put, (int row, int column, int character, int pair),
+      { Module.korvelScreen.put(row, column, character, pair); });
+EM_JS(void, page_define_pair, (int pair, int ink, int paper), { Module.korvelScreen.definePair(pair, ink, paper); });
+EM_JS(void, page_clear, (void), { Module.korvelScreen.clear(); });
+EM_JS(void, page_scroll, (int top_row), { Module.korvelScreen.scroll(top_row); });
+EM_JS(void, page_rule, (int row, int pair), { Module.korvelScreen.rule(row, pair); });
+EM_JS(void, page_place_cursor, (int row, int column), { Module.korvelScreen.placeCursor(row, column); });
+EM_JS(void, page_refresh, (void), { Module.korvelScreen.refresh(); });
+EM_JS(void, page_announce, (const char *utf8_text), { Module.korvelScreen.announce(UTF8ToString(utf8_text)); });
+EM_ASYNC_JS(int, page_key, (void), { return await Module.korvelScreen.nextKey(); });
+EM_ASYNC_JS(int, page_read_line, (char *buffer, int size), {
+    const line = await Module.korvelScreen.readLine(size - 1);
+    if (line === null) return 0;
+    stringToUTF8(line, buffer, size);
+    return 1;
+});
+EM_JS(void, page_window_open, (int rows, int columns, int top, int left),
+      { Module.korvelScreen.windowOpen(rows, columns, top, left); });
+EM_JS(void, page_window_put, (int row, int column, int character, int pair),
+      { Module.korvelScreen.windowPut(row, column, character, pair); });
+EM_JS(void, page_window_frame, (int pair), { Module.korvelScreen.windowFrame(pair); });
+EM_JS(void, page_window_close, (void), { Module.korvelScreen.windowClose(); });
+// clang-format on
+
+void announce_char(char32_t c) {
+    char utf8[4];
+    announcement.append(utf8, utf8_encode(c, utf8));
+}
+
+// Hands the collected text to the page and waits for its next key.
+int wait_for_key(void) {
+    if (!announcement.empty()) page_announce(announcement.c_str());
+    announcement.clear();
+    page_refresh();
+    int key = page_key();
+    if (key == KEY_INPUT_GONE) return key;
+    return (key & typed_character) ? key_for_char(char32_t(key & ~typed_character)) : key;
+}
+
+void web_open(void) { page_open(web_rows, web_columns); }
+void web_close(void) {
+    if (!announcement.empty()) page_announce(announcement.c_str());
+    announcement.clear();
+    page_close();
+}
+int web_columns_fn(void) { return web_columns; }
+int web_rows_fn(void) { return web_rows; }
+
+void web_put(int row, int column, uint8_t code, int pair) {
+    char32_t c = display_char(code);
+    page_put(row, column, int(c), pair);
+    if (!editing) announce_char(c);
+}
+
+void web_new_row(void) {
+    if (!editing) announcement += '\n';
+}
+
+void web_define_pair(int pair, int ink, int paper) { page_define_pair(pair, ink, paper); }
+void web_clear(void) { page_clear(); }
+void web_scroll(int top_row) { page_scroll(top_row); }
+void web_rule(int row, int pair) { page_rule(row, pair); }
+void web_place_cursor(int row, int column) { page_place_cursor(row, column); }
+void web_refresh(void) { page_refresh(); }
+
+int web_read_line(char *buffer, int size) {
+    if (!announcement.empty()) page_announce(announcement.c_str());
+    announcement.clear();
+    page_refresh();
+    if (!page_read_line(buffer, size)) return 0;
+    announcement += buffer;  // the page has echoed it on the grid
+    return 1;
+}
+
+void web_edit_begin(void) { editing = 1; }
+
+void web_edit_end(const uint8_t *line, int length) {
+    editing = 0;
+    for (int i = 0; i < length; i++) announce_char(display_char(line[i]));
+    announcement += '\n';
+}
+
+int web_window_open(int rows, int columns, int top, int left) {
+    page_window_open(rows, columns, top, left);
+    return 1;
+}
+
+void web_window_text(int row, int column, const char *latin1_text, int pair) {
+    for (const char *p = latin1_text; *p; p++) page_window_put(row, column++, int(display_char(uint8_t(*p))), pair);
+}
+
+void web_window_frame(int pair) { page_window_frame(pair); }
+
+void web_window_close(int, int) {
+    page_window_close();
+    page_refresh();
+}
+
+}  // namespace
+
+extern const korvel_device web_device = {
+    .name = "web",
+    .open = web_open,
+    .close = web_close,
+    .columns = web_columns_fn,
+    .rows = web_rows_fn,
+    .put = web_put,
+    .new_row = web_new_row,
+    .define_pair = web_define_pair,
+    .clear = web_clear,
+    .scroll = web_scroll,
+    .rule = web_rule,
+    .place_cursor = web_place_cursor,
+    .refresh = web_refresh,
+    .key = wait_for_key,
+    .wait_key = wait_for_key,
+    .read_line = web_read_line,
+    .edit_begin = web_edit_begin,
+    .edit_end = web_edit_end,
+    .window_open = web_window_open,
+    .window_text = web_window_text,
+    .window_frame = web_window_frame,
+    .window_key = wait_for_key,
+    .window_close = web_window_close,
+};
+
+const korvel_device *screen_device(void) { return &web_device; }
