@@ -13,3 +13,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/build.sh build-asan -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+
+# The web page in a headless browser: a step of its own, with its own tools.
+echo "== Browser tests of the web page"
+scripts/test-web.sh
