@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing korvel need, when any is missing.
+# Installs the Debian packages that korvel needs, when any is missing.
+#
+#   install-deps.sh play   what building and playing need: compiler, cmake, curses
+#   install-deps.sh test   that, and what the tests need (the default)
+#
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev
-          fuse-emulator-utils libspectrum-dev)
+play_packages=(g++ cmake make pkg-config libncurses-dev libspectrum-dev)
+test_packages=(libgtest-dev libvterm-dev fuse-emulator-utils groff-base)
+
+case ${1:-test} in
+  play) packages=("${play_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,8 +4,11 @@
 # as korvel expects: scripts/play.sh --plain debug
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh build >/dev/null
+scripts/install-deps.sh play
+# Playing needs no test packages: the tests stay out of this build (test.sh
+# turns them on again). The build shows its progress.
+echo "Building korvel in build/ ..."
+scripts/build.sh build -DKORVEL_TESTS=OFF
 options=() words=()
 for arg in "$@"; do
   case $arg in

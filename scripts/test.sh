@@ -3,15 +3,15 @@
 # in the normal build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs=${KORVEL_JOBS:-$(nproc)}
 
-scripts/build.sh build
+scripts/build.sh build -DKORVEL_TESTS=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/build.sh build-asan -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+scripts/build.sh build-asan -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKORVEL_TESTS=ON
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
 # The web page in a headless browser: a step of its own, with its own tools.

@@ -72,6 +72,10 @@ const byte *img_ptr(unsigned addr);
 
 // The program entry without the process's `main` (which only calls it).
 int run_korvel(int argc, char **argv);
+// Option i of the command line's table (for the tests that hold the help and
+// the manual to it): its long name, short name and value's name, each nullptr
+// when it has none. Returns 0 past the last option.
+int option_names(int i, const char **name, const char **short_name, const char **value);
 // Standard input ended while the game waited for it: show what is pending,
 // close the screen and leave with status 0.
 [[noreturn]] void input_ended(void);

@@ -87,30 +87,42 @@ struct option_row {
     const char *name;
     const char *value;  // the value's name in the help, or nullptr for an option without one
     const char *help;
+    const char *short_name = nullptr;  // "-h", or nullptr
 };
 
 // One table gives both the parser and the help text. These lines go straight
 // to standard output, so they are written in UTF-8 like the terminal.
 static const option_row options[] = {
-    {OPT_HELP, "--help", nullptr, "muestra esta ayuda"},
-    {OPT_VERSION, "--version", nullptr, "muestra la versión de korvel"},
+    {OPT_HELP, "--help", nullptr, "muestra esta ayuda", "-h"},
+    {OPT_VERSION, "--version", nullptr, "muestra la versión de korvel", "-V"},
     {OPT_PLAIN, "--plain", nullptr, "texto sin formato por la salida estándar, sin curses"},
 };
+
+int option_names(int i, const char **name, const char **short_name, const char **value) {
+    if (i < 0 || i >= int(sizeof options / sizeof options[0])) return 0;
+    *name = options[i].name;
+    *short_name = options[i].short_name;
+    *value = options[i].value;
+    return 1;
+}
 
 static void print_help(void) {
     fputs(usage_text, stdout);
     fputs("\nkorvel [opciones] <snapshot> [debug|DEBUG]\n", stdout);
     for (const option_row &o : options) {
         char left[64];
-        snprintf(left, sizeof left, "%s%s%s", o.name, o.value ? " " : "", o.value ? o.value : "");
-        printf("  %-20s %s\n", left, o.help);
+        snprintf(left, sizeof left, "%s%s%s%s%s", o.short_name ? o.short_name : "", o.short_name ? ", " : "    ",
+                 o.name, o.value ? " " : "", o.value ? o.value : "");
+        printf("  %-24s %s\n", left, o.help);
     }
 }
 
-// The option that arg names: "--name", or "--name=value" for one that takes a value.
+// The option that arg names: "--name", its short form, or "--name=value" for
+// one that takes a value.
 static const option_row *find_option(const char *arg, const char **inline_value) {
     *inline_value = nullptr;
     for (const option_row &o : options) {
+        if (o.short_name && strcmp(arg, o.short_name) == 0) return &o;
         size_t n = strlen(o.name);
         if (strncmp(arg, o.name, n) != 0) continue;
         if (arg[n] == 0) return &o;
@@ -124,10 +136,30 @@ static const option_row *find_option(const char *arg, const char **inline_value)
 
 static int stream_is_terminal(void) { return isatty(0) && isatty(1); }
 
+// Words before the snapshot's name that start with "-" are options ("-" alone
+// is a name).
+static int is_option_word(const char *arg) { return arg[0] == '-' && arg[1] != 0; }
+
+static int is_debug_word(const char *arg) { return strcmp(arg, "debug") == 0 || strcmp(arg, "DEBUG") == 0; }
+
+// Only debug or DEBUG may follow the snapshot's name; anything else is said
+// and left alone, and the game still starts.
+static void report_words_after_name(int argc, char **argv, int name_at) {
+    for (int at = name_at + 1; at < argc; at++) {
+        if (at == name_at + 1 && is_debug_word(argv[at])) continue;
+        if (is_option_word(argv[at]))
+            fprintf(stderr, "korvel: %s no se tiene en cuenta: las opciones van antes del nombre del snapshot\n",
+                    argv[at]);
+        else
+            fprintf(stderr, "korvel: %s no se tiene en cuenta: tras el nombre del snapshot solo cabe debug o DEBUG\n",
+                    argv[at]);
+    }
+}
+
 int run_korvel(int argc, char **argv) {
     int plain = 0;
     int arg = 1;
-    for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
+    for (; arg < argc && is_option_word(argv[arg]); arg++) {
         const char *value;
         const option_row *o = find_option(argv[arg], &value);
         if (!o) {
@@ -149,11 +181,12 @@ int run_korvel(int argc, char **argv) {
     }
     if (arg >= argc) {
         fputs(usage_text, stdout);
+        fputs("korvel --help shows the options\n", stderr);
         return 2;
     }
     const char *name = argv[arg];
-    if (arg + 1 < argc && (strcmp(argv[arg + 1], "debug") == 0 || strcmp(argv[arg + 1], "DEBUG") == 0))
-        debug = 1;
+    if (arg + 1 < argc && is_debug_word(argv[arg + 1])) debug = 1;
+    report_words_after_name(argc, argv, arg);
 
     if (!load_snapshot(name)) {
         fflush(stdout);

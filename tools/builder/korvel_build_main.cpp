@@ -7,12 +7,18 @@
 #include <sstream>
 #include <string>
 
-static int usage(void) {
-    fprintf(stderr,
-            "usage: korvel-build SOURCE -o OUT [--z80-145] [--compress]\n"
-            "  OUT ends in .sp, .sna, .raw or .z80 (version 3; --z80-145 for version 1.45)\n"
-            "  --compress  choose the abbreviations automatically (the source has no /ABB)\n");
-    return 2;
+static const char usage_text[] =
+    "usage: korvel-build SOURCE -o OUT [--z80-145] [--compress]\n"
+    "  -o OUT      the snapshot to write; OUT ends in .sp, .sna, .raw or .z80\n"
+    "  --z80-145   a Z80 snapshot of version 1.45 (version 3 otherwise)\n"
+    "  --compress  choose the abbreviations automatically (the source has no /ABB)\n"
+    "  --help      show this help\n"
+    "  --version   show korvel-build's version\n";
+
+// Asked for, the help goes to standard output; after a mistake, to standard error.
+static int usage(FILE *to, int status) {
+    fputs(usage_text, to);
+    return status;
 }
 
 int main(int argc, char **argv) {
@@ -24,12 +30,13 @@ int main(int argc, char **argv) {
         if (arg == "-o" && i + 1 < argc) out_name = argv[++i];
         else if (arg == "--z80-145") z80_145 = true;
         else if (arg == "--compress") options.compress = true;
-        else if (arg == "--help") return usage(), 0;
-        else if (!arg.empty() && arg[0] == '-') return usage();
+        else if (arg == "--help") return usage(stdout, 0);
+        else if (arg == "--version") return printf("korvel-build %s\n", KORVEL_VERSION), 0;
+        else if (!arg.empty() && arg[0] == '-') return usage(stderr, 2);
         else if (source_name.empty()) source_name = arg;
-        else return usage();
+        else return usage(stderr, 2);
     }
-    if (source_name.empty() || out_name.empty()) return usage();
+    if (source_name.empty() || out_name.empty()) return usage(stderr, 2);
 
     snapshot_form form;
     if (!snapshot_form_from_name(out_name, z80_145, form)) {
