@@ -18,6 +18,32 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target demo >/dev/null
 
+# libspectrum (which reads the tapes) compiled for WebAssembly from Debian's
+# source, once: Debian ships it for the machine only. Its optional helpers
+# (zlib, bzip2, libgcrypt, audiofile, GLib) are left out; tapes need none.
+libspectrum=$out/libspectrum
+if [ ! -f "$libspectrum/lib/libspectrum.a" ]; then
+  src=$out/libspectrum-src
+  rm -rf "$src" && mkdir -p "$src"
+  if ! (cd "$src" && apt-get source --download-only libspectrum >/dev/null 2>&1); then
+    # apt-get source needs the archive's source lines.
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    . /etc/os-release
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$VERSION_CODENAME" | $sudo tee /etc/apt/sources.list.d/korvel-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+    (cd "$src" && apt-get source --download-only libspectrum >/dev/null 2>&1)
+  fi
+  tar -xf "$src"/libspectrum_*.orig.tar.* -C "$src"
+  (cd "$src"/libspectrum-*/ &&
+   emconfigure ./configure --host=i686-pc-linux-gnu --prefix="$libspectrum" --disable-shared --enable-static \
+     --with-fake-glib --without-libgcrypt --without-libaudiofile --without-zlib --without-bzip2 &&
+   emmake make -j "$jobs" && make install) >"$out/libspectrum-build.log" 2>&1 ||
+    { echo "build-web: libspectrum did not build for WebAssembly; see $out/libspectrum-build.log" >&2; exit 1; }
+  rm -rf "$src"
+fi
+
 version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sources=()
 for f in src/*.cpp web/*.cpp; do
@@ -25,7 +51,7 @@ for f in src/*.cpp web/*.cpp; do
   sources+=("$f")
 done
 
-cxxflags=(-std=c++20 -O2 -Wall -Wextra -Isrc "-DKORVEL_VERSION=\"$version\"")
+cxxflags=(-std=c++20 -O2 -Wall -Wextra -Isrc -I"$libspectrum/include" "-DKORVEL_VERSION=\"$version\"")
 # A source is compiled again only when it or any header is newer than its object.
 newest_header=$(ls -t src/*.h | head -1)
 objects=()
@@ -45,7 +71,7 @@ done
 
 # Asyncify lets the game's loop block on a key; its save area is raised from
 # 4 KB so that a deep call chain around a wait never overflows it.
-em++ -O2 "${objects[@]}" -o "$out/korvel.js" \
+em++ -O2 "${objects[@]}" "$libspectrum/lib/libspectrum.a" -o "$out/korvel.js" \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 \
   -sMODULARIZE -sEXPORT_NAME=createKorvel -sENVIRONMENT=web \
   -sINVOKE_RUN=0 -sEXIT_RUNTIME -sALLOW_MEMORY_GROWTH \
