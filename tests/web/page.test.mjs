@@ -241,6 +241,29 @@ async function droppedGameIsPlayed({ browser, origin }) {
   return problems;
 }
 
+// On a touch screen a text field takes the orders, accented letters included;
+// with a mouse it is not shown.
+async function touchScreenTypesInATextField({ browser, origin }) {
+  const { page, problems } = await openPage(browser, origin);
+  const fieldShown = () => page.$eval('#touch-form', form => getComputedStyle(form).display !== 'none');
+  check(!(await fieldShown()), 'the text field is shown without a touch screen');
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.reload();
+  await waitForGame(page);
+  check(await fieldShown(), 'the text field is not shown on a touch screen');
+  await page.tap('#touch-line');
+  await page.keyboard.type('n, examina la bolsa y cógela');
+  const before = (await state(page)).waits;
+  await page.keyboard.press('Enter');
+  await waitForGame(page, before);
+  const rows = await screenRows(page);
+  check(rows.includes('>N, EXAMINA LA BOLSA Y CóGELA') && rows.includes('Ahora tengo una bolsa de tela.'),
+        `the line from the text field was not played:\n${rows.join('\n')}`);
+  check(await page.$eval('#touch-line', field => field.value === ''), 'the text field keeps the sent line');
+  return problems;
+}
+
 async function otherSitesAreRefused({ browser, origin }) {
   const page = await browser.newPage();
   const problems = [];
@@ -307,6 +330,7 @@ const tests = [
   ['the menu is a framed box', menuIsAFramedBox],
   ['the debugger echoes its command lines', debuggerLinesAreEchoed],
   ['a game dropped on the page is played', droppedGameIsPlayed],
+  ['a touch screen types in a text field', touchScreenTypesInATextField],
   ['a game from another site is refused', otherSitesAreRefused],
   ['a saved game survives a reload, downloads and uploads', savedGameSurvivesAReload],
 ];
