@@ -103,6 +103,11 @@ enum load_failure {
 };
 const char *load_message(load_failure why);  // the Spanish text, or nullptr
 
+// What exactly was wrong, for the line on standard error that follows the message.
+extern char load_detail[256];
+load_failure load_fail(load_failure why, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void report_load_failure(const char *name, load_failure why);
+
 extern byte *z80_block;
 int load_snapshot(const char *name);
 int load_oldz80(FILE *file);

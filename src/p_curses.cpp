@@ -4,6 +4,7 @@
 // logic drives the curses screen and the plain stream.
 
 #include "korvel.h"
+#include "layout.h"
 #include "device.h"
 
 #include <cstdarg>
@@ -346,11 +347,20 @@ static const layout_entry layout_b[] = {
     {91, 161}, {93, 191}, {94, 237}, {124, 241},
 };
 
+// The probe for ESTÁ in each layout; when it finds neither, the adventure's
+// words decide.
+static layout_choice probed_layout(void) {
+    if (word_exists("EST@") || word_exists("EST@S")) return LAYOUT_A;
+    if (word_exists("EST&") || word_exists("EST&S")) return LAYOUT_B;
+    return layout_of_adventure();
+}
+
 void fill_translation_table(void) {
     for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-    if (word_exists("EST@") || word_exists("EST@S")) {
+    layout_choice layout = forced_layout == LAYOUT_PROBE ? probed_layout() : forced_layout;
+    if (layout == LAYOUT_A) {
         for (const layout_entry &e : layout_a) translation_table[e.code] = e.latin1;
-    } else if (word_exists("EST&") || word_exists("EST&S")) {
+    } else if (layout == LAYOUT_B) {
         for (const layout_entry &e : layout_b) translation_table[e.code] = e.latin1;
     }
 }

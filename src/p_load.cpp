@@ -1,11 +1,17 @@
 // p_load - reads a Spectrum 48K snapshot into the image and builds the adventure database.
 
 #include "korvel.h"
+#include "tape.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 byte *z80_block;
 
@@ -31,6 +37,8 @@ static const int signature_value = 16;
 // Messages
 // ---------------------------------------------------------------------------
 
+char load_detail[256];
+
 const char *load_message(load_failure why) {
     switch (why) {
     case LOAD_CANNOT_OPEN: return "Error al abrir fichero";
@@ -43,6 +51,23 @@ const char *load_message(load_failure why) {
     case LOAD_NO_MEMORY: break;  // nothing to say
     }
     return nullptr;
+}
+
+load_failure load_fail(load_failure why, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(load_detail, sizeof load_detail, format, args);
+    va_end(args);
+    return why;
+}
+
+// The specified message on standard output, then the file and the reason on
+// standard error, where a player looks for why.
+void report_load_failure(const char *name, load_failure why) {
+    const char *message = load_message(why);
+    if (message) printf("%s\n", message);
+    fflush(stdout);
+    if (load_detail[0]) fprintf(stderr, "korvel: %s: %s\n", name, load_detail);
 }
 
 // ---------------------------------------------------------------------------
@@ -63,15 +88,16 @@ static long file_size(FILE *file) {
 // Expands Z80 run-length data (ED ED n b = n copies of b) into exactly `room`
 // bytes. Reads only the `length` bytes actually present; a run of 0, a run
 // longer than the room left, or data that ends before the area is full is a
-// format error (0).
-static int expand(const byte *data, long length, byte *target, long room) {
+// format error, and the result names it (nullptr when the area is full).
+static const char *expand(const byte *data, long length, byte *target, long room) {
     long in = 0, out = 0;
     while (out < room) {
-        if (in >= length) return 0;
+        if (in >= length) return "ends before its memory is full";
         if (data[in] == 0xED && in + 1 < length && data[in + 1] == 0xED) {
-            if (in + 3 >= length) return 0;
+            if (in + 3 >= length) return "ends inside a run";
             long count = data[in + 2];
-            if (count == 0 || count > room - out) return 0;
+            if (count == 0) return "holds a run of 0 bytes";
+            if (count > room - out) return "holds a run past the end of its memory";
             memset(target + out, data[in + 3], count);
             out += count;
             in += 4;
@@ -79,23 +105,28 @@ static int expand(const byte *data, long length, byte *target, long room) {
             target[out++] = data[in++];
         }
     }
-    return 1;
+    return nullptr;
 }
 
 // SP, SNA and RAW: memory stored plainly from `offset` on.
 static load_failure read_plain(FILE *file, long offset, long length, unsigned address) {
-    if (fseek(file, offset, SEEK_SET) != 0) return LOAD_BAD_FORMAT;
-    // The size was exact, so a short read means the file changed under us.
-    if ((long)fread(zxmem + address, 1, length, file) != length) return LOAD_BAD_FORMAT;
+    // The size was exact, so a failed read means the file changed under us.
+    if (fseek(file, offset, SEEK_SET) != 0 || (long)fread(zxmem + address, 1, length, file) != length)
+        return load_fail(LOAD_BAD_FORMAT, "the file changed while it was read");
     return LOAD_OK;
 }
 
 int load_oldz80(FILE *file) {
     long size = file_size(file);
     // An uncompressed version-1.45 file (header + 49152 bytes) cannot fit.
-    if (size < main_header_size || size > oldz80_area) return 0;
+    if (size < main_header_size || size > oldz80_area) {
+        load_fail(LOAD_BAD_FORMAT, "Z80 v1.45 file of %ld bytes, more than 49152: stored uncompressed", size);
+        return 0;
+    }
     long got = (long)fread(z80_block, 1, size - main_header_size, file);
-    return expand(z80_block, got, zxmem + 0x4000, oldz80_area);
+    const char *fault = expand(z80_block, got, zxmem + 0x4000, oldz80_area);
+    if (fault) load_fail(LOAD_BAD_FORMAT, "Z80 v1.45 memory %s", fault);
+    return fault == nullptr;
 }
 
 // Where each page of a 48K machine goes in the image.
@@ -117,33 +148,42 @@ int load_z80(FILE *file) {
     for (;;) {
         byte block_head[3];
         if (fread(block_head, 1, 2, file) != 2) break;
-        if (fread(block_head + 2, 1, 1, file) != 1) return 0;
+        if (fread(block_head + 2, 1, 1, file) != 1) return load_fail(LOAD_BAD_FORMAT, "Z80 block header cut short"), 0;
         long length = block_head[0] | block_head[1] << 8;
+        int page = block_head[2];
         // Also refuses 0xFFFF, the Z80 format's mark of an uncompressed page.
-        if (length > page_size) return 0;
-        int slot = page_slot_of(block_head[2]);
-        if (slot < 0 || haspage[slot]) return 0;
+        if (length > page_size)
+            return load_fail(LOAD_BAD_FORMAT, "Z80 block of %ld bytes for page %d, more than 16384", length, page), 0;
+        int slot = page_slot_of(page);
+        if (slot < 0) return load_fail(LOAD_BAD_FORMAT, "Z80 page %d is not a page of a 48K Spectrum", page), 0;
+        if (haspage[slot]) return load_fail(LOAD_BAD_FORMAT, "Z80 page %d twice", page), 0;
         haspage[slot] = 1;
         long got = (long)fread(z80_block, 1, length, file);
-        if (!expand(z80_block, got, zxmem + pages_48k[slot].address, page_size)) return 0;
+        const char *fault = expand(z80_block, got, zxmem + pages_48k[slot].address, page_size);
+        if (fault && got < length) return load_fail(LOAD_BAD_FORMAT, "Z80 block for page %d cut short", page), 0;
+        if (fault) return load_fail(LOAD_BAD_FORMAT, "Z80 block for page %d %s", page, fault), 0;
     }
-    return haspage[0] || haspage[1] || haspage[2];
+    if (!haspage[0] && !haspage[1] && !haspage[2]) return load_fail(LOAD_BAD_FORMAT, "Z80 file without memory"), 0;
+    return 1;
 }
 
 static load_failure read_z80(FILE *file) {
-    if (fread(header, 1, main_header_size, file) != (size_t)main_header_size) return LOAD_BAD_FORMAT;
+    if (fread(header, 1, main_header_size, file) != (size_t)main_header_size)
+        return load_fail(LOAD_BAD_FORMAT, "shorter than a Z80 header (30 bytes)");
     // A non-zero program counter marks version 1.45.
     if (header[6] != 0 || header[7] != 0) return load_oldz80(file) ? LOAD_OK : LOAD_BAD_FORMAT;
 
     byte length[2];
-    if (fread(length, 1, 2, file) != 2) return LOAD_BAD_FORMAT;
+    if (fread(length, 1, 2, file) != 2) return load_fail(LOAD_BAD_FORMAT, "Z80 additional header cut short");
     headsize = length[0] | length[1] << 8;
-    if (headsize >= sizeof header) return LOAD_BAD_FORMAT;
+    if (headsize >= sizeof header)
+        return load_fail(LOAD_BAD_FORMAT, "Z80 additional header of %u bytes, more than 127", headsize);
     // Cleared first, so a header too short to hold the Interface 1 byte reads it as 0.
     memset(header, 0, sizeof header);
-    if (fread(header, 1, headsize, file) != headsize) return LOAD_BAD_FORMAT;
+    if (fread(header, 1, headsize, file) != headsize) return load_fail(LOAD_BAD_FORMAT, "Z80 additional header cut short");
     // File offset 36: set when the Interface 1 ROM is paged in.
-    if (header[4] != 0) return LOAD_NOT_48K;
+    if (header[4] != 0)
+        return load_fail(LOAD_NOT_48K, "byte 36 is 0x%02X, not 0: the Interface 1 ROM is paged in", header[4]);
     return load_z80(file) ? LOAD_OK : LOAD_BAD_FORMAT;
 }
 
@@ -156,27 +196,103 @@ static load_failure read_image(FILE *file) {
     return read_z80(file);
 }
 
+// A file named as a plain format whose size is not that format's is better
+// explained by its size than by why it is no Z80 file either.
+static void explain_by_extension(const std::string &name, size_t size) {
+    struct named_size {
+        const char *extension;
+        const char *form;
+        long size;
+    };
+    static const named_size sizes[] = {{".sna", "SNA", sna_size}, {".sp", "SP", sp_size}, {".raw", "RAW", raw_size}};
+    for (const named_size &n : sizes)
+        if (name_ends_with(name, n.extension))
+            load_fail(LOAD_BAD_FORMAT, "%ld bytes expected for %s, not %zu", n.size, n.form, size);
+}
+
+// The snapshot rules, read from memory through a stream as from the file itself.
+static load_failure read_snapshot_bytes(const std::vector<byte> &bytes, const std::string &name) {
+    if (bytes.empty()) return load_fail(LOAD_BAD_FORMAT, "the file is empty");
+    FILE *file = fmemopen(const_cast<byte *>(bytes.data()), bytes.size(), "rb");
+    if (!file) return load_fail(LOAD_NO_MEMORY, "%s", strerror(errno));
+    load_failure why = read_image(file);
+    fclose(file);
+    if (why == LOAD_BAD_FORMAT) explain_by_extension(name, bytes.size());
+    return why;
+}
+
+// The one place that decides a file's form: a tape, or else a snapshot.
+static load_failure read_any_image(const std::vector<byte> &bytes, const std::string &name) {
+    switch (tape_form_of(bytes.data(), bytes.size(), name.c_str())) {
+    case TAPE_TZX: return read_tape(bytes.data(), bytes.size(), TAPE_TZX);
+    case TAPE_TAP: return read_tape(bytes.data(), bytes.size(), TAPE_TAP);
+    case TAPE_NONE: break;
+    }
+    found_databases.clear();
+    load_failure why = read_snapshot_bytes(bytes, name);
+    if (why == LOAD_OK && wanted_database > 1)
+        return load_fail(LOAD_NOT_PAWS, "a snapshot holds one database, not %d", wanted_database);
+    // A .tap name that failed as a snapshot too: the tape's fault is the one to show.
+    if (why == LOAD_BAD_FORMAT && name_ends_with(name, ".tap")) tape_fault(bytes.data(), bytes.size());
+    return why;
+}
+
+// Read whole, so that pipes work and the form is decided from the bytes.
+static const size_t largest_file = 16u << 20;
+
+static load_failure read_whole(FILE *file, std::vector<byte> &bytes) {
+    byte chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (bytes.size() + got > largest_file) return load_fail(LOAD_BAD_FORMAT, "larger than 16 MB");
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (ferror(file)) return load_fail(LOAD_CANNOT_OPEN, "%s", strerror(errno));
+    return LOAD_OK;
+}
+
+static int is_directory(FILE *file) {
+    struct stat about;
+    return fstat(fileno(file), &about) == 0 && S_ISDIR(about.st_mode);
+}
+
 // The name as given, then with each extension appended in upper case, then in
-// lower case (the builder writes lower-case names).
-static FILE *open_snapshot(const char *name) {
+// lower case (the builder writes lower-case names). A folder is passed over.
+// `opened` receives the name that opened; the detail says why the name as
+// given did not.
+static FILE *open_snapshot(const char *name, std::string &opened) {
     static const char *const extensions[] = {"",     ".SNA", ".SP", ".Z80", ".TAP", ".TZX",
                                              ".sna", ".sp",  ".z80", ".tap", ".tzx"};
     for (const char *extension : extensions) {
         std::string tried = std::string(name) + extension;
         FILE *file = fopen(tried.c_str(), "rb");
-        if (file) return file;
+        int why = errno;
+        if (file && is_directory(file)) {
+            fclose(file);
+            file = nullptr;
+            why = EISDIR;
+        }
+        if (file) {
+            opened = tried;
+            load_detail[0] = 0;
+            return file;
+        }
+        if (extension[0] == 0) load_fail(LOAD_CANNOT_OPEN, "%s", strerror(why));
     }
     return nullptr;
 }
 
-static load_failure read_snapshot(const char *name) {
+static load_failure read_snapshot(const char *name, std::string &opened) {
     if (!z80_block) z80_block = static_cast<byte *>(malloc(scratch_size));
-    if (!z80_block) return LOAD_NO_MEMORY;
-    FILE *file = open_snapshot(name);
+    if (!z80_block) return load_fail(LOAD_NO_MEMORY, "not enough memory");
+    FILE *file = open_snapshot(name, opened);
     if (!file) return LOAD_CANNOT_OPEN;
-    load_failure why = read_image(file);
+    std::vector<byte> bytes;
+    load_failure why = read_whole(file, bytes);
     fclose(file);
-    if (why == LOAD_OK && img_byte(signature_address) != signature_value) why = LOAD_NOT_PAWS;
+    if (why == LOAD_OK) why = read_any_image(bytes, opened);
+    if (why == LOAD_OK && img_byte(signature_address) != signature_value)
+        why = load_fail(LOAD_NOT_PAWS, "byte 0x9437 is %d, not 16", img_byte(signature_address));
     return why;
 }
 
@@ -200,10 +316,11 @@ static void clear_database(void) {
 
 int load_snapshot(const char *name) {
     clear_database();
-    load_failure why = read_snapshot(name);
+    load_detail[0] = 0;
+    std::string opened = name;
+    load_failure why = read_snapshot(name, opened);
     if (why != LOAD_OK) {
-        const char *message = load_message(why);
-        if (message) printf("%s\n", message);
+        report_load_failure(opened.c_str(), why);
         return 0;
     }
     load_zxmem();

@@ -2,6 +2,8 @@
 
 #include "korvel.h"
 #include "device.h"
+#include "layout.h"
+#include "tape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +82,7 @@ static const char usage_text[] =
     "\n"
     "korvel <spectrum_snapshot.sp>\n";
 
-enum option_id { OPT_HELP, OPT_VERSION, OPT_PLAIN };
+enum option_id { OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT };
 
 struct option_row {
     option_id id;
@@ -96,6 +98,9 @@ static const option_row options[] = {
     {OPT_HELP, "--help", nullptr, "muestra esta ayuda", "-h"},
     {OPT_VERSION, "--version", nullptr, "muestra la versión de korvel", "-V"},
     {OPT_PLAIN, "--plain", nullptr, "texto sin formato por la salida estándar, sin curses"},
+    {OPT_DATABASES, "--databases", nullptr, "lista las bases de datos de la cinta (o del snapshot) y termina"},
+    {OPT_DATABASE, "--database", "N", "juega la base de datos número N de la cinta"},
+    {OPT_LAYOUT, "--layout", "A|B|none", "impone la tabla de acentos (none: los símbolos tal cual)"},
 };
 
 int option_names(int i, const char **name, const char **short_name, const char **value) {
@@ -156,8 +161,15 @@ static void report_words_after_name(int argc, char **argv, int name_at) {
     }
 }
 
+// A database number from 1 on, or 0 when `value` is none.
+static int database_number(const char *value) {
+    char *end;
+    long n = strtol(value, &end, 10);
+    return (*value && *end == 0 && n >= 1 && n <= 1000000) ? (int)n : 0;
+}
+
 int run_korvel(int argc, char **argv) {
-    int plain = 0;
+    int plain = 0, listing = 0;
     int arg = 1;
     for (; arg < argc && is_option_word(argv[arg]); arg++) {
         const char *value;
@@ -177,6 +189,19 @@ int run_korvel(int argc, char **argv) {
         case OPT_HELP: print_help(); return 0;
         case OPT_VERSION: printf("korvel %s\n", KORVEL_VERSION); return 0;
         case OPT_PLAIN: plain = 1; break;
+        case OPT_DATABASES: listing = 1; break;
+        case OPT_DATABASE:
+            if (!(wanted_database = database_number(value))) {
+                fprintf(stderr, "korvel: --database necesita un número desde 1: %s\n", value);
+                return 2;
+            }
+            break;
+        case OPT_LAYOUT:
+            if (!layout_from_name(value, &forced_layout)) {
+                fprintf(stderr, "korvel: --layout admite A, B o none: %s\n", value);
+                return 2;
+            }
+            break;
         }
     }
     if (arg >= argc) {
@@ -185,6 +210,7 @@ int run_korvel(int argc, char **argv) {
         return 2;
     }
     const char *name = argv[arg];
+    if (listing) return list_databases(name);
     if (arg + 1 < argc && is_debug_word(argv[arg + 1])) debug = 1;
     report_words_after_name(argc, argv, arg);
 

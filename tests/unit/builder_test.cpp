@@ -676,7 +676,7 @@ TEST(BuilderProgram, BadSourceGivesFileAndLineAndNoFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file_bytes(out), (bytes{1, 2, 3}));
 
-    r = run_builder("'" + source + "' -o '" + fixture_path("game.tap") + "'");
+    r = run_builder("'" + source + "' -o '" + fixture_path("game.dsk") + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(".sp, .sna, .raw or .z80"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".sp, .sna, .raw, .z80, .tap or .tzx"), std::string::npos) << r.err;
 }

@@ -2,12 +2,11 @@
 
 #include "fixture.h"
 #include "korvel.h"
+#include "run_binary.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,64 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct run_result {
-    int status;  // the exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, (size_t)got);
-    close(fd);
-    return text;
-}
-
-// Runs a real binary with these arguments, standard input from /dev/null,
-// and collects its standard output and standard error (the tests' programs
-// write little to standard error, so it is read after standard output).
-run_result run_binary(const std::string &program, const std::vector<std::string> &args) {
-    int out_fds[2], err_fds[2];
-    if (pipe(out_fds) != 0 || pipe(err_fds) != 0) return {-1, "pipe failed", ""};
-    pid_t child = fork();
-    if (child == 0) {
-        int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, 0);
-        dup2(out_fds[1], 1);
-        dup2(err_fds[1], 2);
-        close(out_fds[0]);
-        close(err_fds[0]);
-        std::vector<char *> argv;
-        std::string name = program;
-        argv.push_back(name.data());
-        std::vector<std::string> copies = args;
-        for (std::string &a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(name.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out_fds[1]);
-    close(err_fds[1]);
-    std::string out = read_all(out_fds[0]);
-    std::string err = read_all(err_fds[0]);
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, out, err};
-}
-
-run_result run_korvel_binary(const std::vector<std::string> &args) { return run_binary(KORVEL_BINARY, args); }
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
 
 const char *const tiny_source = R"(
 /VOC
@@ -150,12 +91,16 @@ TEST(CliUsage, VersionEndsWithStatus0) {
     EXPECT_EQ(lines_of(r.out).size(), 1u) << r.out;
 }
 
-TEST(CliLoad, FailuresPrintTheirMessageOnStandardOutputWithStatus1) {
+TEST(CliLoad, FailuresPrintTheirMessageOnStandardOutputAndTheReasonOnStandardErrorWithStatus1) {
     std::string sna = build_snapshot_file(tiny_source, ".sna");
     std::vector<uint8_t> bytes = read_file_bytes(sna);
     bytes[27 + 0x9437 - 0x4000] = 0;  // the signature byte
     std::string not_paws = fixture_path("notpaws.sna");
     write_file_bytes(not_paws, bytes);
+
+    bytes.resize(1000);
+    std::string short_sna = fixture_path("short.sna");
+    write_file_bytes(short_sna, bytes);
 
     std::string z80 = build_snapshot_file(tiny_source, ".z80");
     bytes = read_file_bytes(z80);
@@ -169,23 +114,59 @@ TEST(CliLoad, FailuresPrintTheirMessageOnStandardOutputWithStatus1) {
     std::string bad_format = fixture_path("bad.z80");
     write_file_bytes(bad_format, bytes);
 
+    // The first block claims more bytes than the file has.
+    bytes = read_file_bytes(z80);
+    size_t first_block = 32 + (bytes[30] | bytes[31] << 8);
+    std::string first_page = std::to_string(bytes[first_block + 2]);
+    std::string cut_z80 = fixture_path("cut.z80");
+    write_file_bytes(cut_z80, std::vector<uint8_t>(bytes.begin(), bytes.begin() + first_block + 200));
+
+    std::string folder = fixture_path("folder");
+    mkdir(folder.c_str(), 0700);
+    std::string missing = fixture_path("missing");
+    std::string huge = fixture_path("huge.z80");
+    write_file_bytes(huge, std::vector<uint8_t>((16u << 20) + 1, 0));
+
+    const std::string format_message =
+        "Formato de fichero no reconocido.\nDebe ser un fichero Z80 (v1.45 o v2.0+), SNA, SP o RAW\n";
     struct row {
         std::vector<std::string> args;
-        const char *out;
+        std::string out;
+        std::string err;
     };
     const row rows[] = {
-        {{fixture_path("missing")}, "Error al abrir fichero\n"},
-        {{"--plain", fixture_path("missing"), "DEBUG"}, "Error al abrir fichero\n"},
-        {{not_paws}, "No parece una aventura tipo PAWS\n"},
-        {{not_48k}, "Solo se admiten snapshots Z80 de 48K.\n"},
-        {{bad_format},
-         "Formato de fichero no reconocido.\nDebe ser un fichero Z80 (v1.45 o v2.0+), SNA, SP o RAW\n"},
+        {{missing}, "Error al abrir fichero\n", missing + ": No such file or directory"},
+        {{"--plain", missing, "DEBUG"}, "Error al abrir fichero\n", missing + ": No such file or directory"},
+        {{folder}, "Error al abrir fichero\n", folder + ": Is a directory"},
+        {{not_paws}, "No parece una aventura tipo PAWS\n", not_paws + ": byte 0x9437 is 0, not 16"},
+        {{short_sna}, format_message, short_sna + ": 49179 bytes expected for SNA, not 1000"},
+        {{not_48k}, "Solo se admiten snapshots Z80 de 48K.\n", not_48k + ": byte 36 is 0xFF, not 0"},
+        {{bad_format}, format_message, bad_format + ": Z80 additional header of 128 bytes, more than 127"},
+        {{cut_z80}, format_message, cut_z80 + ": Z80 block for page " + first_page + " cut short"},
+        {{huge}, format_message, huge + ": larger than 16 MB"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.args.back());
         run_result result = run_korvel_binary(r.args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, r.out);
+        // One line: the program, the file, the reason.
+        EXPECT_EQ(result.err.rfind("korvel: " + r.err, 0), 0u) << result.err;
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.back(), '\n');
+    }
+}
+
+TEST(CliLoad, ASnapshotComesThroughAPipe) {
+    for (const char *extension : {".z80", ".sna", ".sp"}) {
+        SCOPED_TRACE(extension);
+        std::string snapshot = build_snapshot_file(tiny_source, extension);
+        std::vector<uint8_t> bytes = read_file_bytes(snapshot);
+        run_result through_pipe = run_korvel_binary({"--plain", "/dev/stdin"}, &bytes);
+        run_result from_file = run_korvel_binary({"--plain", snapshot});
+        EXPECT_EQ(through_pipe.status, 0) << through_pipe.err;
+        EXPECT_NE(through_pipe.out.find("Nada."), std::string::npos) << through_pipe.out;
+        EXPECT_EQ(through_pipe.out, from_file.out);
     }
 }
 

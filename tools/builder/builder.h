@@ -21,9 +21,9 @@ bool build_image_from_source(const std::string &source, const std::string &file_
                              const build_options &options, std::vector<uint8_t> &image,
                              std::string &error);
 
-enum snapshot_form { SNAP_SP, SNAP_SNA, SNAP_RAW, SNAP_Z80_145, SNAP_Z80_V3 };
+enum snapshot_form { SNAP_SP, SNAP_SNA, SNAP_RAW, SNAP_Z80_145, SNAP_Z80_V3, SNAP_TAP, SNAP_TZX };
 
-// The form that a file name's extension asks for (.sp .sna .raw .z80, any case);
+// The form that a file name's extension asks for (.sp .sna .raw .z80 .tap .tzx, any case);
 // `z80_145` turns .z80 into version 1.45. False for any other extension.
 bool snapshot_form_from_name(const std::string &name, bool z80_145, snapshot_form &form);
 
@@ -31,6 +31,26 @@ bool snapshot_form_from_name(const std::string &name, bool z80_145, snapshot_for
 // image cannot be written in that form (compressed data too large for it).
 bool snapshot_bytes(const std::vector<uint8_t> &image, snapshot_form form,
                     std::vector<uint8_t> &out, std::string &error);
+
+// One file on a tape as the ROM's SAVE writes it: a header block, then the data block.
+struct tape_file {
+    int type;                    // 0 a BASIC program, 3 CODE
+    std::string name;            // at most 10 characters
+    unsigned start;              // CODE: the load address; a program: its autostart line
+    std::vector<uint8_t> data;
+    bool bad_checksum = false;   // the data block's checksum is wrong, as after a bad save
+};
+
+// The files of a game tape: a BASIC loader, the runtime as CODE at 0x7000, and
+// the database as CODE from 0x9300 and as CODE up to 0xFFFF (one block when
+// the image leaves no gap between the two).
+std::vector<tape_file> game_tape_files(const std::vector<uint8_t> &image, const std::string &name);
+
+// CODE files of the database alone, as an editor saves it.
+std::vector<tape_file> database_tape_files(const std::vector<uint8_t> &image, const std::string &name);
+
+// The files as a TAP or TZX tape, written with libspectrum.
+bool tape_bytes(const std::vector<tape_file> &files, bool tzx, std::vector<uint8_t> &out, std::string &error);
 
 // The Z80 run-length compression: runs of 5 or more equal bytes and runs of two or
 // more 0xED become ED ED n b; a lone 0xED is followed by its next byte as a literal.

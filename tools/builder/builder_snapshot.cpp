@@ -155,6 +155,8 @@ bool snapshot_form_from_name(const std::string &name, bool z80_145, snapshot_for
     else if (ext == ".sp") form = SNAP_SP;
     else if (ext == ".sna") form = SNAP_SNA;
     else if (ext == ".raw") form = SNAP_RAW;
+    else if (ext == ".tap") form = SNAP_TAP;
+    else if (ext == ".tzx") form = SNAP_TZX;
     else return false;
     return true;
 }
@@ -171,6 +173,8 @@ bool snapshot_bytes(const std::vector<uint8_t> &image, snapshot_form form, std::
     case SNAP_RAW: out = raw_file(image); return true;
     case SNAP_Z80_145: return z80_145_file(image, out, error);
     case SNAP_Z80_V3: return z80_v3_file(image, out, error);
+    case SNAP_TAP:
+    case SNAP_TZX: return tape_bytes(game_tape_files(image, "game"), form == SNAP_TZX, out, error);
     }
     error = "unknown snapshot form";
     return false;

@@ -1,4 +1,4 @@
-// korvel_build_main.cpp - korvel-build SOURCE -o OUT [--z80-145] [--compress]: adventure source to a snapshot.
+// korvel_build_main.cpp - korvel-build SOURCE -o OUT [--z80-145] [--compress]: adventure source to a snapshot or tape.
 
 #include "builder.h"
 
@@ -9,7 +9,7 @@
 
 static const char usage_text[] =
     "usage: korvel-build SOURCE -o OUT [--z80-145] [--compress]\n"
-    "  -o OUT      the snapshot to write; OUT ends in .sp, .sna, .raw or .z80\n"
+    "  -o OUT      the snapshot or tape to write; OUT ends in .sp, .sna, .raw, .z80, .tap or .tzx\n"
     "  --z80-145   a Z80 snapshot of version 1.45 (version 3 otherwise)\n"
     "  --compress  choose the abbreviations automatically (the source has no /ABB)\n"
     "  --help      show this help\n"
@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
     if (!snapshot_form_from_name(out_name, z80_145, form)) {
         fprintf(stderr, "korvel-build: %s: %s\n", out_name.c_str(),
                 z80_145 ? "--z80-145 needs an output name ending in .z80"
-                        : "the output name must end in .sp, .sna, .raw or .z80");
+                        : "the output name must end in .sp, .sna, .raw, .z80, .tap or .tzx");
         return 1;
     }
     std::ifstream in(source_name, std::ios::binary);

@@ -1,0 +1,202 @@
+// tape_databases - finds the PAWS databases that a tape's CODE blocks load, chooses one, and lists them.
+
+#include "tape.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+int wanted_database;
+std::vector<found_database> found_databases;
+
+bool name_ends_with(const std::string &name, const char *extension) {
+    size_t n = strlen(extension);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (ascii_lower((unsigned char)name[name.size() - n + i]) != ascii_lower((unsigned char)extension[i]))
+            return false;
+    return true;
+}
+
+tape_form tape_form_of(const byte *data, size_t size, const char *name) {
+    static const char tzx_signature[] = "ZXTape!\x1A";
+    std::vector<std::vector<byte>> blocks;
+    if (size >= 8 && memcmp(data, tzx_signature, 8) == 0) return TAPE_TZX;
+    if (name_ends_with(name, ".tap") && read_tape_blocks(data, size, TAPE_TAP, blocks)) return TAPE_TAP;
+    return TAPE_NONE;
+}
+
+void tape_fault(const byte *data, size_t size) {
+    std::vector<std::vector<byte>> blocks;
+    if (!read_tape_blocks(data, size, TAPE_TAP, blocks)) {
+        std::string why = load_detail;
+        load_fail(LOAD_BAD_FORMAT, "not a TAP to its last byte (%s)", why.c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The walk: headers, data blocks, and the databases they complete
+// ---------------------------------------------------------------------------
+
+// The ROM's standard header: flag 0, type, 10-character name, length, start, a
+// second parameter, checksum.
+enum { HEADER_SIZE = 19, TYPE_PROGRAM = 0, TYPE_CODE = 3 };
+
+struct tape_header {
+    int type;
+    std::string name;
+    unsigned length, start;
+};
+
+// A block's bytes: the flag, the payload and the checksum, as the ROM reads them.
+struct tape_bytes {
+    const byte *data;
+    size_t size;
+};
+
+// The ROM loads a block only when all its bytes, checksum included, XOR to 0.
+static bool checksum_holds(tape_bytes b) {
+    byte sum = 0;
+    for (size_t i = 0; i < b.size; i++) sum ^= b.data[i];
+    return sum == 0;
+}
+
+// The name as printable ASCII, trailing spaces dropped.
+static std::string header_name(const byte *name) {
+    std::string s;
+    for (int i = 0; i < 10; i++) s += (name[i] >= 32 && name[i] < 127) ? (char)name[i] : '?';
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+static bool read_header(tape_bytes b, tape_header &h) {
+    if (b.size != HEADER_SIZE || b.data[0] != 0) return false;
+    h.type = b.data[1];
+    h.name = header_name(b.data + 2);
+    h.length = b.data[12] | b.data[13] << 8;
+    h.start = b.data[14] | b.data[15] << 8;
+    return true;
+}
+
+// The two areas a database must have received: its header and its pointer table.
+static bool covers_database(const std::bitset<65536> &covered) {
+    for (unsigned a = 0x9300; a <= 0x944D; a++)
+        if (!covered[a]) return false;
+    for (unsigned a = 0xFFD9; a <= 0xFFF4; a++)
+        if (!covered[a]) return false;
+    return true;
+}
+
+// Walks the tape's blocks in order. Every database found goes into `found`; the
+// image as it stood when database number `stop_at` (from 1) was found is left
+// in `image` and the walk ends there (0 walks the whole tape).
+class tape_walk {
+  public:
+    tape_walk(std::vector<byte> &image, std::vector<found_database> &found) : image(image), found(found) {}
+
+    load_failure run(const std::vector<std::vector<byte>> &blocks, int stop_at) {
+        int number = 0;
+        for (const std::vector<byte> &block : blocks) {
+            tape_bytes b = {block.data(), block.size()};
+            load_failure why = take(b, ++number);
+            if (why != LOAD_OK) return why;
+            if (stop_at && (int)found.size() == stop_at) return LOAD_OK;
+        }
+        return LOAD_OK;
+    }
+
+  private:
+    std::vector<byte> &image;
+    std::vector<found_database> &found;
+    std::bitset<65536> covered;
+    std::vector<std::string> names;  // of the blocks placed since the last database
+    bool has_header = false;
+    tape_header header;
+    bool after_program = false;  // a BASIC program's header has gone by
+
+    load_failure take(tape_bytes b, int number) {
+        bool header_before = has_header;
+        has_header = false;
+        // A bad checksum only skips the block, as a failed load would.
+        if (b.size == 0 || !checksum_holds(b)) return LOAD_OK;
+        if (b.data[0] == 0) {
+            has_header = read_header(b, header);
+            if (has_header && header.type == TYPE_PROGRAM) after_program = true;
+            return LOAD_OK;
+        }
+        if (!header_before || header.type != TYPE_CODE) return LOAD_OK;
+        if (b.size < header.length + 2u)
+            return load_fail(LOAD_BAD_FORMAT, "tape block %d cut short: %zu bytes of %u", number,
+                             b.size < 2 ? 0 : b.size - 2, header.length);
+        if (header.start + header.length > 0x10000)
+            return load_fail(LOAD_BAD_FORMAT, "tape block %d of %u bytes at %u runs past 65535", number,
+                             header.length, header.start);
+        place(b.data + 1);
+        return LOAD_OK;
+    }
+
+    void place(const byte *payload) {
+        memcpy(image.data() + header.start, payload, header.length);
+        for (unsigned a = header.start; a < header.start + header.length; a++) covered[a] = true;
+        names.push_back(header.name);
+        if (!covers_database(covered) || image[0x9437] != 16) return;
+        found.push_back({names, image[0x9445], image[0x9444], image[0x9446], after_program, false});
+        names.clear();
+        covered.reset();
+    }
+};
+
+// Number N from 1: the wanted one, or the first found after the first BASIC
+// program, or else the first of all.
+static int default_database(const std::vector<found_database> &found) {
+    for (size_t i = 0; i < found.size(); i++)
+        if (found[i].after_program) return (int)i + 1;
+    return 1;
+}
+
+load_failure read_tape(const byte *data, size_t size, tape_form form) {
+    found_databases.clear();
+    std::vector<std::vector<byte>> blocks;
+    if (!read_tape_blocks(data, size, form, blocks)) return LOAD_BAD_FORMAT;
+    std::vector<byte> image(65536, 0);
+    load_failure why = tape_walk(image, found_databases).run(blocks, 0);
+    if (why != LOAD_OK) return why;
+    if (found_databases.empty()) return load_fail(LOAD_NOT_PAWS, "no PAWS database on the tape");
+    int by_default = default_database(found_databases);
+    found_databases[by_default - 1].is_default = true;
+    int chosen = wanted_database ? wanted_database : by_default;
+    if (chosen > (int)found_databases.size())
+        return load_fail(LOAD_NOT_PAWS, "no database %d on the tape, which holds %zu", chosen,
+                         found_databases.size());
+    // Walked again up to the chosen one, so that only one image is ever kept.
+    std::vector<found_database> again;
+    std::fill(image.begin(), image.end(), 0);
+    tape_walk(image, again).run(blocks, chosen);
+    memcpy(zxmem, image.data(), sizeof zxmem);
+    return LOAD_OK;
+}
+
+// ---------------------------------------------------------------------------
+// --databases
+// ---------------------------------------------------------------------------
+
+static void print_database(int number, const std::vector<std::string> &blocks, int locations, int objects,
+                           int messages, bool is_default) {
+    printf("%d:", number);
+    for (size_t i = 0; i < blocks.size(); i++) printf("%s \"%s\"", i ? "," : "", blocks[i].c_str());
+    printf(" (%d localidades, %d objetos, %d mensajes)%s\n", locations, objects, messages,
+           is_default ? " [por defecto]" : "");
+}
+
+int list_databases(const char *name) {
+    wanted_database = 0;
+    if (!load_snapshot(name)) return 1;
+    if (found_databases.empty()) {
+        print_database(1, {name}, n_loc, n_obj, n_mess, true);
+        return 0;
+    }
+    for (size_t i = 0; i < found_databases.size(); i++) {
+        const found_database &d = found_databases[i];
+        print_database((int)i + 1, d.blocks, d.locations, d.objects, d.messages, d.is_default);
+    }
+    return 0;
+}
