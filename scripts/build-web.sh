@@ -47,8 +47,7 @@ fi
 version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sources=()
 for f in src/*.cpp web/*.cpp; do
-  # libspectrum is not built for the web: web/tape_none.cpp stands in for src/tape.cpp.
-  case $f in src/device_curses.cpp | src/tape.cpp) continue ;; esac
+  case $f in src/device_curses.cpp) continue ;; esac
   sources+=("$f")
 done
 
