@@ -145,6 +145,10 @@ TEST(Tape, RefusedTapesSayWhy) {
     std::vector<tape_file> no_database = {game_files(2)[0], game_files(2)[1]};
     std::vector<tape_file> spoilt = game_files(2);
     spoilt.back().bad_checksum = true;
+    // The last data block holds fewer bytes than its header says: block 8 of the tape.
+    std::vector<tape_file> short_block = game_files(2);
+    short_block.back().stated_length = (unsigned)short_block.back().data.size() + 1;
+    ASSERT_EQ(short_block.size(), 4u);
 
     struct row {
         const char *what;
@@ -155,6 +159,8 @@ TEST(Tape, RefusedTapesSayWhy) {
     const row rows[] = {
         {"a TAP cut short", {cut_tap}, format_message, "not a TAP to its last byte"},
         {"a TZX cut short", {cut_tzx}, format_message, ""},
+        {"a data block shorter than its header", {write_tape(short_block, false)}, format_message,
+         "tape block 8 cut short"},
         {"a tape without a database", {write_tape(no_database, false)}, "No parece una aventura tipo PAWS\n",
          "no PAWS database on the tape"},
         {"the only high block spoilt", {write_tape(spoilt, true)}, "No parece una aventura tipo PAWS\n",

@@ -39,6 +39,7 @@ struct tape_file {
     unsigned start;              // CODE: the load address; a program: its autostart line
     std::vector<uint8_t> data;
     bool bad_checksum = false;   // the data block's checksum is wrong, as after a bad save
+    unsigned stated_length = 0;  // the length the header states; 0 for the data's own
 };
 
 // The files of a game tape: a BASIC loader, the runtime as CODE at 0x7000, and

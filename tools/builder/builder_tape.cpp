@@ -93,7 +93,7 @@ bytes header_payload(const tape_file &f) {
     std::string name = f.name.substr(0, 10);
     name.resize(10, ' ');
     header.insert(header.end(), name.begin(), name.end());
-    put_word(header, (unsigned)f.data.size());
+    put_word(header, f.stated_length ? f.stated_length : (unsigned)f.data.size());
     put_word(header, f.start);
     // CODE: 32768 by custom; a program: where its variables start (none here).
     put_word(header, f.type == 3 ? 32768 : (unsigned)f.data.size());
