@@ -61,6 +61,15 @@ load_failure load_fail(load_failure why, const char *format, ...) {
     return why;
 }
 
+// For the Z80 readers, whose result is 1 or 0: a format error with its detail.
+__attribute__((format(printf, 1, 2))) static int z80_refused(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(load_detail, sizeof load_detail, format, args);
+    va_end(args);
+    return 0;
+}
+
 // The specified message on standard output, then the file and the reason on
 // standard error, where a player looks for why.
 void report_load_failure(const char *name, load_failure why) {
@@ -119,14 +128,11 @@ static load_failure read_plain(FILE *file, long offset, long length, unsigned ad
 int load_oldz80(FILE *file) {
     long size = file_size(file);
     // An uncompressed version-1.45 file (header + 49152 bytes) cannot fit.
-    if (size < main_header_size || size > oldz80_area) {
-        load_fail(LOAD_BAD_FORMAT, "Z80 v1.45 file of %ld bytes, more than 49152: stored uncompressed", size);
-        return 0;
-    }
+    if (size < main_header_size || size > oldz80_area)
+        return z80_refused("Z80 v1.45 file of %ld bytes, more than 49152: stored uncompressed", size);
     long got = (long)fread(z80_block, 1, size - main_header_size, file);
     const char *fault = expand(z80_block, got, zxmem + 0x4000, oldz80_area);
-    if (fault) load_fail(LOAD_BAD_FORMAT, "Z80 v1.45 memory %s", fault);
-    return fault == nullptr;
+    return fault ? z80_refused("Z80 v1.45 memory %s", fault) : 1;
 }
 
 // Where each page of a 48K machine goes in the image.
@@ -148,22 +154,22 @@ int load_z80(FILE *file) {
     for (;;) {
         byte block_head[3];
         if (fread(block_head, 1, 2, file) != 2) break;
-        if (fread(block_head + 2, 1, 1, file) != 1) return load_fail(LOAD_BAD_FORMAT, "Z80 block header cut short"), 0;
+        if (fread(block_head + 2, 1, 1, file) != 1) return z80_refused("Z80 block header cut short");
         long length = block_head[0] | block_head[1] << 8;
         int page = block_head[2];
         // Also refuses 0xFFFF, the Z80 format's mark of an uncompressed page.
         if (length > page_size)
-            return load_fail(LOAD_BAD_FORMAT, "Z80 block of %ld bytes for page %d, more than 16384", length, page), 0;
+            return z80_refused("Z80 block of %ld bytes for page %d, more than 16384", length, page);
         int slot = page_slot_of(page);
-        if (slot < 0) return load_fail(LOAD_BAD_FORMAT, "Z80 page %d is not a page of a 48K Spectrum", page), 0;
-        if (haspage[slot]) return load_fail(LOAD_BAD_FORMAT, "Z80 page %d twice", page), 0;
+        if (slot < 0) return z80_refused("Z80 page %d is not a page of a 48K Spectrum", page);
+        if (haspage[slot]) return z80_refused("Z80 page %d twice", page);
         haspage[slot] = 1;
         long got = (long)fread(z80_block, 1, length, file);
         const char *fault = expand(z80_block, got, zxmem + pages_48k[slot].address, page_size);
-        if (fault && got < length) return load_fail(LOAD_BAD_FORMAT, "Z80 block for page %d cut short", page), 0;
-        if (fault) return load_fail(LOAD_BAD_FORMAT, "Z80 block for page %d %s", page, fault), 0;
+        if (fault && got < length) return z80_refused("Z80 block for page %d cut short", page);
+        if (fault) return z80_refused("Z80 block for page %d %s", page, fault);
     }
-    if (!haspage[0] && !haspage[1] && !haspage[2]) return load_fail(LOAD_BAD_FORMAT, "Z80 file without memory"), 0;
+    if (!haspage[0] && !haspage[1] && !haspage[2]) return z80_refused("Z80 file without memory");
     return 1;
 }
 
