@@ -6,6 +6,7 @@
 // Each input line is handed to the line editor as its keys followed by Enter.
 
 #include "device.h"
+#include "plain_writer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,11 +19,8 @@ constexpr int plain_columns = 80;
 // scrolling writes nothing.
 constexpr int plain_rows = 25;
 
-FILE *in_stream;   // nullptr: standard input
-FILE *out_stream;  // nullptr: standard output
-
-int line_has_text;  // the last line written is not yet ended by "\n"
-int editing;        // between edit_begin and edit_end: the editor's drawing is not shown
+FILE *in_stream;  // nullptr: standard input
+plain_writer screen = {stdout, 0, 0};
 
 // The input line being handed out as keys, whole: an Escape or "$" late in a
 // long line still acts on what came before it.
@@ -31,18 +29,12 @@ size_t pending_pos;
 int have_pending;
 
 FILE *in() { return in_stream ? in_stream : stdin; }
-FILE *out() { return out_stream ? out_stream : stdout; }
-
-void write_char(char32_t c) {
-    char utf8[4];
-    fwrite(utf8, 1, utf8_encode(c, utf8), out());
-}
 
 // One line of input without its "\n" (and a "\r" before it). Returns 0 when
 // input has ended before any character of a new line.
 int read_input_line(std::string &line) {
-    fflush(out());
-    if (out() != stdout) fflush(stdout);
+    fflush(screen.stream);
+    if (screen.stream != stdout) fflush(stdout);
     line.clear();
     int c = 0, any = 0;
     while ((c = getc(in())) != EOF && c != '\n') {
@@ -59,45 +51,23 @@ const unsigned char *line_bytes(const std::string &line, size_t from) {
 }
 
 void plain_open(void) {}
-void plain_close(void) { fflush(out()); }
+void plain_close(void) { fflush(screen.stream); }
 int plain_columns_fn(void) { return plain_columns; }
 int plain_rows_fn(void) { return plain_rows; }
 
-void plain_put(int, int, uint8_t code, int) {
-    if (editing) return;
-    write_char(display_char(code));
-    line_has_text = 1;
-}
-
-void plain_new_row(void) {
-    if (editing) return;
-    fputc('\n', out());
-    line_has_text = 0;
-}
-
+void plain_put(int, int, uint8_t code, int) { plain_write_cell(screen, code); }
+void plain_new_row(void) { plain_write_new_row(screen); }
 void plain_define_pair(int, int, int) {}
-
-void plain_clear(void) {
-    if (line_has_text) fputc('\n', out());
-    line_has_text = 0;
-}
-
+void plain_clear(void) { plain_write_clear(screen); }
 void plain_scroll(int) {}
-
-void plain_rule(int, int) {
-    if (editing) return;
-    if (line_has_text) fputc('\n', out());
-    for (int i = 0; i < plain_columns; i++) fputc('-', out());
-    line_has_text = 1;
-}
-
+void plain_rule(int, int) { plain_write_rule(screen); }
 void plain_place_cursor(int, int) {}
 void plain_refresh(void) {}
 
 int plain_key(void) {
     if (!have_pending) {
         if (!read_input_line(pending)) {
-            editing = 0;  // what is still to be shown goes out before the game ends
+            plain_write_input_gone(screen);
             return KEY_INPUT_GONE;
         }
         have_pending = 1;
@@ -131,24 +101,12 @@ int plain_read_line(char *buffer, int size) {
     size_t kept = line.size() < size_t(size - 1) ? line.size() : size_t(size - 1);
     memcpy(buffer, line.data(), kept);
     buffer[kept] = 0;
-    for (size_t at = 0; at < kept;) {
-        char32_t c;
-        at += utf8_decode(line_bytes(line, at), int(kept - at), &c);
-        if (c < 32 || (c >= 127 && c < 160)) continue;
-        write_char(c);
-        line_has_text = 1;
-    }
+    plain_write_typed(screen, buffer, int(kept));
     return 1;
 }
 
-void plain_edit_begin(void) { editing = 1; }
-
-void plain_edit_end(const uint8_t *line, int length) {
-    editing = 0;
-    for (int i = 0; i < length; i++) write_char(display_char(line[i]));
-    fputc('\n', out());
-    line_has_text = 0;
-}
+void plain_edit_begin(void) { plain_write_edit_begin(screen); }
+void plain_edit_end(const uint8_t *line, int length) { plain_write_edit_end(screen, line, length); }
 
 int plain_window_open(int, int, int, int) { return 0; }
 void plain_window_text(int, int, const char *, int) {}
@@ -160,9 +118,7 @@ void plain_window_close(int, int) {}
 
 void plain_device_streams(FILE *in, FILE *out) {
     in_stream = in;
-    out_stream = out;
-    line_has_text = 0;
-    editing = 0;
+    plain_writer_reset(screen, out ? out : stdout);
     have_pending = 0;
     pending.clear();
     pending_pos = 0;

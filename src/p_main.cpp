@@ -4,6 +4,7 @@
 #include "device.h"
 #include "layout.h"
 #include "tape.h"
+#include "transcript.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,7 @@ static const char usage_text[] =
     "\n"
     "korvel <spectrum_snapshot.sp>\n";
 
-enum option_id { OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT };
+enum option_id { OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT, OPT_TRANSCRIPT };
 
 struct option_row {
     option_id id;
@@ -101,6 +102,7 @@ static const option_row options[] = {
     {OPT_DATABASES, "--databases", nullptr, "lista las bases de datos de la cinta (o del snapshot) y termina"},
     {OPT_DATABASE, "--database", "N", "juega la base de datos número N de la cinta"},
     {OPT_LAYOUT, "--layout", "A|B|none", "impone la tabla de acentos (none: los símbolos tal cual)"},
+    {OPT_TRANSCRIPT, "--transcript", "FICHERO", "añade a FICHERO lo que se ve y se teclea, como en --plain"},
 };
 
 int option_names(int i, const char **name, const char **short_name, const char **value) {
@@ -170,6 +172,7 @@ static int database_number(const char *value) {
 
 int run_korvel(int argc, char **argv) {
     int plain = 0, listing = 0;
+    const char *transcript_name = nullptr;
     int arg = 1;
     for (; arg < argc && is_option_word(argv[arg]); arg++) {
         const char *value;
@@ -202,6 +205,7 @@ int run_korvel(int argc, char **argv) {
                 return 2;
             }
             break;
+        case OPT_TRANSCRIPT: transcript_name = value; break;
         }
     }
     if (arg >= argc) {
@@ -219,6 +223,7 @@ int run_korvel(int argc, char **argv) {
         return 1;
     }
     dev = (plain || !stream_is_terminal()) ? &plain_device : screen_device();
+    if (transcript_name) transcript_start(transcript_name);
     grf_init();
     fill_translation_table();
     start_game();

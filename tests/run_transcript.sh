@@ -6,7 +6,9 @@
 # The case's game (game.adv, or games/demo.adv when the case holds a file
 # `uses-demo`) is built into a fresh scratch folder, korvel plays it there with
 # input.txt on standard input, and its standard output must equal expected.txt
-# byte for byte; korvel must end with status 0. An optional file `args` holds
+# byte for byte; korvel must end with status 0. The case is played a second
+# time with --transcript, and the transcript must equal expected.txt too. An
+# optional file `args` holds
 # words for the command line after the snapshot name; an optional setup.sh runs
 # in the scratch folder before korvel (to put files there), and an optional
 # check.sh runs there afterwards (to look at saved games, for instance).
@@ -61,6 +63,18 @@ command -v timeout > /dev/null && guard=(timeout 60)
     < "$case_dir/input.txt" > stdout.txt 2> stderr.txt)
 status=$?
 
+# The same game once more, in a folder of its own, with a transcript: the
+# transcript holds exactly what the plain front end printed.
+again=$(mktemp -d "${TMPDIR:-/tmp}/korvel-transcript.$name.XXXXXX")
+trap 'rm -rf "$scratch" "$again"' EXIT
+cp "$scratch/game.sna" "$again/"
+if [ -f "$case_dir/setup.sh" ] && ! (cd "$again" && bash "$case_dir/setup.sh"); then
+    fail "setup.sh failed"
+fi
+(cd "$again" && "${guard[@]}" "$korvel" --plain --transcript transcript.txt game.sna ${args[@]+"${args[@]}"} \
+    < "$case_dir/input.txt" > stdout.txt 2> stderr.txt)
+transcript_status=$?
+
 # Shows the first line where what korvel printed differs from what was expected.
 first_difference() {
     awk -v expected_file="$1" '
@@ -87,6 +101,16 @@ if ! cmp -s "$case_dir/expected.txt" "$scratch/stdout.txt"; then
 fi
 if [ "$status" -ne 0 ]; then
     echo "transcript $name: korvel ended with status $status, expected 0" >&2
+    problems=1
+fi
+if ! cmp -s "$case_dir/expected.txt" "$again/transcript.txt"; then
+    echo "transcript $name: the --transcript file differs from expected.txt" >&2
+    first_difference "$case_dir/expected.txt" "$again/transcript.txt" >&2
+    problems=1
+fi
+if [ "$transcript_status" -ne 0 ] || [ -s "$again/stderr.txt" ] || ! cmp -s "$scratch/stdout.txt" "$again/stdout.txt"; then
+    echo "transcript $name: with --transcript korvel ended with status $transcript_status or printed otherwise:" >&2
+    head -n 40 "$again/stderr.txt" >&2
     problems=1
 fi
 if [ -s "$scratch/stderr.txt" ]; then

@@ -232,6 +232,71 @@ TEST(BuilderCli, HelpAndVersionGoToStandardOutputWithStatus0) {
 }
 
 // ---------------------------------------------------------------------------
+// Transcripts
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string file_text(const std::string &path) {
+    std::vector<uint8_t> bytes = read_file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const char *const talking_source = R"(
+/VOC
+HOLA 20 verb
+/STX
+6 "No entiendo."
+/MTX
+0 "Hola a ti."
+/LTX
+0 "Una sala."
+/PRO 0
+> HOLA _  MES 0  DONE
+)";
+
+std::vector<uint8_t> typed_lines(const std::string &lines) { return std::vector<uint8_t>(lines.begin(), lines.end()); }
+
+}  // namespace
+
+TEST(CliTranscript, RunsAppendToTheFileWhatStandardOutputShows) {
+    std::string sna = build_snapshot_file(talking_source, ".sna");
+    std::string transcript = fixture_path("partida.txt");
+    std::vector<uint8_t> first_lines = typed_lines("hola\nadios\n"), second_lines = typed_lines("hola\n");
+    run_result first = run_korvel_binary({"--transcript", transcript, sna}, &first_lines);
+    run_result second = run_korvel_binary({"--transcript=" + transcript, sna}, &second_lines);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(first.err + second.err, "");
+    EXPECT_NE(first.out.find("\nHOLA\nHola a ti.\n"), std::string::npos) << first.out;
+    EXPECT_EQ(file_text(transcript), first.out + second.out);
+}
+
+TEST(CliTranscript, AFileThatCannotBeWrittenIsSaidOnceAndTheGameGoesOn) {
+    std::string sna = build_snapshot_file(talking_source, ".sna");
+    std::vector<uint8_t> input = typed_lines("hola\nhola\nadios\nhola\n");
+    run_result without = run_korvel_binary({sna}, &input);
+    struct row {
+        std::string file;
+        std::string says;
+    };
+    const row rows[] = {
+        {"/dev/full", "korvel: no se puede escribir la transcripción /dev/full: "},
+        {fixture_path("folder"), "korvel: no se puede abrir la transcripción "},
+        {fixture_path("missing") + "/partida.txt", "korvel: no se puede abrir la transcripción "},
+    };
+    mkdir(rows[1].file.c_str(), 0755);
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.file);
+        run_result with = run_korvel_binary({"--transcript", r.file, sna}, &input);
+        EXPECT_EQ(with.status, 0);
+        EXPECT_EQ(with.out, without.out);
+        EXPECT_EQ(with.err.rfind(r.says, 0), 0u) << with.err;
+        EXPECT_EQ(lines_of(with.err).size(), 1u) << with.err;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The manual pages agree with the options
 // ---------------------------------------------------------------------------
 

@@ -1,0 +1,68 @@
+// plain_writer - the plain front end's text for the screen writer's calls, into any stream.
+
+#include "plain_writer.h"
+
+#include "device.h"
+
+namespace {
+
+constexpr int rule_width = 80;  // the plain front end's width
+
+void write_char(plain_writer &w, char32_t c) {
+    char utf8[4];
+    fwrite(utf8, 1, utf8_encode(c, utf8), w.stream);
+}
+
+}  // namespace
+
+void plain_writer_reset(plain_writer &w, FILE *stream) {
+    w.stream = stream;
+    w.line_has_text = 0;
+    w.editing = 0;
+}
+
+void plain_write_cell(plain_writer &w, uint8_t code) {
+    if (w.editing) return;
+    write_char(w, display_char(code));
+    w.line_has_text = 1;
+}
+
+void plain_write_new_row(plain_writer &w) {
+    if (w.editing) return;
+    fputc('\n', w.stream);
+    w.line_has_text = 0;
+}
+
+void plain_write_clear(plain_writer &w) {
+    if (w.line_has_text) fputc('\n', w.stream);
+    w.line_has_text = 0;
+}
+
+void plain_write_rule(plain_writer &w) {
+    if (w.editing) return;
+    if (w.line_has_text) fputc('\n', w.stream);
+    for (int i = 0; i < rule_width; i++) fputc('-', w.stream);
+    w.line_has_text = 1;
+}
+
+void plain_write_edit_begin(plain_writer &w) { w.editing = 1; }
+
+void plain_write_input_gone(plain_writer &w) { w.editing = 0; }
+
+void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length) {
+    w.editing = 0;
+    for (int i = 0; i < length; i++) write_char(w, display_char(line[i]));
+    fputc('\n', w.stream);
+    w.line_has_text = 0;
+}
+
+void plain_write_typed(plain_writer &w, const char *bytes, int length) {
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
+    for (int at = 0; at < length;) {
+        char32_t c;
+        at += utf8_decode(s + at, length - at, &c);
+        if (c < 32 || (c >= 127 && c < 160)) continue;
+        write_char(w, c);
+        w.line_has_text = 1;
+    }
+}

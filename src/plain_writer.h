@@ -1,0 +1,35 @@
+// plain_writer.h - what the plain front end writes for the screen writer's calls, into any stream.
+//
+// The plain device writes it to standard output; a transcript writes the same
+// text to its file. Colours, cursor moves and the line editor's drawing are
+// not written: each cell as the character the curses front end shows for it,
+// "\n" where the writer's cursor starts a new row, a line of dashes for a rule,
+// and each accepted line after its prompt.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct plain_writer {
+    FILE *stream;
+    int line_has_text;  // the last line written is not yet ended by "\n"
+    int editing;        // between edit_begin and edit_end: the editor's drawing is not shown
+};
+
+// A fresh writer on stream (nothing written yet, not editing).
+void plain_writer_reset(plain_writer &w, FILE *stream);
+
+void plain_write_cell(plain_writer &w, uint8_t code);
+void plain_write_new_row(plain_writer &w);
+void plain_write_clear(plain_writer &w);
+void plain_write_rule(plain_writer &w);
+void plain_write_edit_begin(plain_writer &w);
+// Input ended while the editor waited: what is still to come before the game
+// ends is shown.
+void plain_write_input_gone(plain_writer &w);
+// The line editor accepted a line (as the screen writer's display bytes): it
+// is written after its prompt and ended by "\n".
+void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length);
+// The step debugger's command line as typed: readable UTF-8, control
+// characters left out, as the terminal's echo shows it.
+void plain_write_typed(plain_writer &w, const char *bytes, int length);

@@ -1,0 +1,135 @@
+// transcript - the plain front end's text of the game, appended to a file as the game is played.
+//
+// The transcript stands in front of the chosen device: every call goes on to
+// that device, and the calls that the plain front end shows are also given to
+// a plain writer on the file. So the file holds what `--plain` would print,
+// typed lines and the debugger's included, whichever front end is playing.
+// It is flushed before every read of input, so an interrupted game loses
+// nothing. A failure to write it is said once, and the game goes on without it.
+
+#include "transcript.h"
+
+#include "device.h"
+#include "plain_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const korvel_device *player;  // the device the game is played on
+korvel_device tee;
+plain_writer text;
+const char *file_name;
+int writing;   // the file is open and no write has failed
+int unflushed; // something was written since the last flush
+char buffer[8192];  // the file's buffer, so that stdio allocates none during play
+
+void give_up(int error) {
+    fprintf(stderr, "korvel: no se puede escribir la transcripción %s: %s\n", file_name, strerror(error));
+    writing = 0;
+}
+
+// Each writer call goes through here: nothing is written after a failure.
+template <typename F> void record(F write) {
+    if (!writing) return;
+    write();
+    unflushed = 1;
+    if (ferror(text.stream)) give_up(errno ? errno : EIO);
+}
+
+void flush_before_input(void) {
+    if (!writing || !unflushed) return;
+    unflushed = 0;
+    if (fflush(text.stream) != 0) give_up(errno);
+}
+
+void tee_close(void) {
+    flush_before_input();
+    player->close();
+}
+
+void tee_put(int row, int column, uint8_t code, int pair) {
+    player->put(row, column, code, pair);
+    record([&] { plain_write_cell(text, code); });
+}
+
+void tee_new_row(void) {
+    player->new_row();
+    record([] { plain_write_new_row(text); });
+}
+
+void tee_clear(void) {
+    player->clear();
+    record([] { plain_write_clear(text); });
+}
+
+void tee_rule(int row, int pair) {
+    player->rule(row, pair);
+    record([] { plain_write_rule(text); });
+}
+
+int tee_key(void) {
+    flush_before_input();
+    int key = player->key();
+    if (key == KEY_INPUT_GONE) plain_write_input_gone(text);
+    return key;
+}
+
+int tee_wait_key(void) {
+    flush_before_input();
+    return player->wait_key();
+}
+
+int tee_read_line(char *line, int size) {
+    flush_before_input();
+    if (!player->read_line(line, size)) return 0;
+    record([&] { plain_write_typed(text, line, int(strlen(line))); });
+    return 1;
+}
+
+void tee_edit_begin(void) {
+    player->edit_begin();
+    plain_write_edit_begin(text);
+}
+
+void tee_edit_end(const uint8_t *line, int length) {
+    player->edit_end(line, length);
+    record([&] { plain_write_edit_end(text, line, length); });
+}
+
+int tee_window_key(void) {
+    flush_before_input();
+    return player->window_key();
+}
+
+}  // namespace
+
+void transcript_start(const char *name) {
+    file_name = name;
+    FILE *file = fopen(name, "a");
+    if (!file) {
+        fprintf(stderr, "korvel: no se puede abrir la transcripción %s: %s\n", name, strerror(errno));
+        return;
+    }
+    setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    plain_writer_reset(text, file);
+    writing = 1;
+    unflushed = 0;
+
+    player = dev;
+    tee = *dev;  // what the transcript does not need to see goes straight on
+    tee.close = tee_close;
+    tee.put = tee_put;
+    tee.new_row = tee_new_row;
+    tee.clear = tee_clear;
+    tee.rule = tee_rule;
+    tee.key = tee_key;
+    tee.wait_key = tee_wait_key;
+    tee.read_line = tee_read_line;
+    tee.edit_begin = tee_edit_begin;
+    tee.edit_end = tee_edit_end;
+    tee.window_key = tee_window_key;
+    dev = &tee;
+}
