@@ -102,7 +102,7 @@ static const option_row options[] = {
     {OPT_DATABASES, "--databases", nullptr, "lista las bases de datos de la cinta (o del snapshot) y termina"},
     {OPT_DATABASE, "--database", "N", "juega la base de datos número N de la cinta"},
     {OPT_LAYOUT, "--layout", "A|B|none", "impone la tabla de acentos (none: los símbolos tal cual)"},
-    {OPT_TRANSCRIPT, "--transcript", "FICHERO", "añade a FICHERO lo que se ve y se teclea, como en --plain"},
+    {OPT_TRANSCRIPT, "--transcript", "FICHERO", "añade a FICHERO lo que se ve y se teclea, como texto sin formato"},
 };
 
 int option_names(int i, const char **name, const char **short_name, const char **value) {
@@ -120,7 +120,7 @@ static void print_help(void) {
         char left[64];
         snprintf(left, sizeof left, "%s%s%s%s%s", o.short_name ? o.short_name : "", o.short_name ? ", " : "    ",
                  o.name, o.value ? " " : "", o.value ? o.value : "");
-        printf("  %-24s %s\n", left, o.help);
+        printf("  %-26s %s\n", left, o.help);
     }
 }
 

@@ -76,10 +76,13 @@ TEST(CliUsage, HelpHasALinePerOption) {
     std::vector<std::string> lines = lines_of(r.out);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("KORVEL - Spectrum PAWS terp", 0), 0u);
-    for (const char *option : {"--help", "--version", "--plain"}) {
+    const char *option, *short_name, *value;
+    for (int i = 0; option_names(i, &option, &short_name, &value); i++) {
         int count = 0;
-        for (const std::string &line : lines)
-            if (line.find(option) != std::string::npos && line.find("[opciones]") == std::string::npos) count++;
+        for (const std::string &line : lines) {
+            size_t at = line.find(std::string(option) + " ");
+            if (at != std::string::npos && (at == 0 || line[at - 1] == ' ')) count++;
+        }
         EXPECT_EQ(count, 1) << option << " in\n" << r.out;
     }
 }
