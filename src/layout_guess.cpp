@@ -2,7 +2,8 @@
 //
 // A real adventure may never spell ESTÁ, yet write "misi%n", "aqu$" and
 // "]Alguna otra idea?". The texts are taken to use a layout when they read as
-// Spanish (its common short words outnumber the English ones) and at least
+// Spanish (two or more of its common short words, and more of them than of
+// the English ones) and at least
 // three pieces of evidence stand in them: different words with one of the
 // layout's letter symbols inside them, right after a letter ("misi%n",
 // "aqu$"), and sentences opened by "[" or "]" ("]Alguna"). Symbols that stand
@@ -40,10 +41,11 @@ namespace {
 const char layout_a_letters[] = "#$%&@|";
 const char layout_b_letters[] = "&*+-^|";
 
-const char *const spanish_words[] = {"DE",  "LA",   "EL",   "EN",  "QUE", "Y",    "LOS",  "LAS", "UN",
-                                     "UNA", "ES",   "POR",  "CON", "SE",  "DEL",  "AL",   "SU",  "LO",
-                                     "LE",  "TU",   "TE",   "MUY", "HAY", "PERO", "PARA", "COMO", "ESTE",
-                                     "ESTA", "ESTO", "YA",  "SIN", "SOBRE", "PUEDES", "NADA", "AQUI"};
+const char *const spanish_words[] = {
+    "DE",   "LA",   "EL",   "EN",    "QUE",   "Y",     "LOS",  "LAS",   "UN",    "UNA",  "ES",   "POR",
+    "CON",  "SE",   "DEL",  "AL",    "SU",    "LO",    "LE",   "TU",    "TE",    "MUY",  "HAY",  "PERO",
+    "PARA", "COMO", "ESTE", "ESTA",  "ESTO",  "YA",    "SIN",  "SOBRE", "NADA",  "AQUI", "OTRA", "OTRO",
+    "ALGO", "ALGUNA", "ALGUN", "ESO", "ESA",  "ESE",   "ERES", "HACIA", "DESDE", "HASTA", "TODO", "MAS"};
 const char *const english_words[] = {"THE", "AND", "OF",   "TO",   "YOU", "IS",  "IT",    "THAT", "WITH",
                                      "FOR", "ON",  "ARE",  "THIS", "BE",  "YOUR", "AN",   "AT",   "AS",
                                      "BUT", "CAN", "FROM", "OR",   "HAVE", "THERE", "WHAT", "NOTHING", "HERE"};
@@ -154,7 +156,7 @@ layout_choice layout_of_texts(const std::vector<std::string> &texts) {
         openers += count_openers(text);
         count_language(text, spanish, english);
     }
-    if (spanish < 3 || spanish <= english) return LAYOUT_NONE;
+    if (spanish < 2 || spanish <= english) return LAYOUT_NONE;
     // Ties go to layout A, as in the probe.
     evidence &best = b.words.size() > a.words.size() ? b : a;
     int support = (int)best.words.size() + openers;

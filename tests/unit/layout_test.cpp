@@ -34,6 +34,7 @@ TEST(LayoutOfTexts, SpanishWordsWithLayoutSymbolsChooseTheirLayout) {
          {"Tu misi%n es entrar en el castillo.", "No hay nada por aqu$.", "]Alguna otra idea?",
           "Cambias de direcci%n."},
          LAYOUT_A},
+        {"three of them", {"No hay nada por aqu$.", "]Alguna otra idea?", "Cambias de direcci%n."}, LAYOUT_A},
         {"layout A in many words, no opening marks",
          {"La canci%n del le%n.", "Hay un cami%n en la estaci%n.", "Es dif$cil salir de aqu$."}, LAYOUT_A},
         {"layout B's symbols",
