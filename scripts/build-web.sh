@@ -2,8 +2,10 @@
 # Builds korvel for the web page with emscripten into build-web/ (or the folder given as $1):
 # the interpreter as korvel.wasm with its loader korvel.js, the page, and the demo's snapshot.
 # The terminal front end (curses) is left out; the page's device takes its place.
+# Installs what is missing first (emscripten among it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh web
 root=$PWD
 out=${1:-build-web}
 mkdir -p "$out/obj"

@@ -3,17 +3,20 @@
 #
 #   install-deps.sh play   what building and playing need: compiler, cmake, curses
 #   install-deps.sh test   that, and what the tests need (the default)
+#   install-deps.sh web    what building plays, and emscripten for the web page
 #
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libncurses-dev libspectrum-dev)
 test_packages=(libgtest-dev libvterm-dev fuse-emulator-utils groff-base)
+web_packages=(emscripten)
 
 case ${1:-test} in
   play) packages=("${play_packages[@]}") ;;
   test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+  web) packages=("${play_packages[@]}" "${web_packages[@]}") ;;
+  *) echo "usage: $0 [play|test|web]" >&2; exit 2 ;;
 esac
 
 missing=()

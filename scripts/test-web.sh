@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page (scripts/build-web.sh) and runs its tests in a real headless Chromium,
-# installing what is missing: emscripten and chromium-headless-shell from Debian, and
-# puppeteer-core from npm as web/package-lock.json pins it.
+# installing what is missing: chromium-headless-shell from Debian (build-web.sh installs
+# emscripten), and puppeteer-core from npm as web/package-lock.json pins it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,6 @@ apt_install() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"
 }
-installed emscripten || apt_install emscripten
 # Without --no-install-recommends the browser brings a desktop's worth of packages.
 installed chromium-headless-shell || apt_install --no-install-recommends chromium-headless-shell
 command -v npm >/dev/null || apt_install --no-install-recommends npm
