@@ -306,6 +306,7 @@ class Games {
     if (this.screen) this.screen.detached = true;
     this.current = { name, bytes };
     this.ended = false;
+    this.page.buildRows(0);  // nothing of the last game stays, even if this one cannot start
     document.body.dataset.state = 'loading';
     const output = [];
     const screen = new Screen(this.page, () => this.finished(screen, 0, output));

@@ -241,6 +241,24 @@ async function droppedGameIsPlayed({ browser, origin }) {
   return problems;
 }
 
+// The file picker: a file that is no snapshot is refused with korvel's own
+// message; a snapshot is played.
+async function pickedGameIsPlayedOrRefused({ browser, origin }) {
+  const { page, problems } = await openPage(browser, origin);
+  const junk = path.join(work, 'junk.sna');
+  fs.writeFileSync(junk, Buffer.alloc(100, 0x41));
+  const picker = await page.$('#game-file');
+  await picker.uploadFile(junk);
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: WAIT_MS });
+  check((await statusText(page)).startsWith('Formato de fichero no reconocido.'), `the status says ${await statusText(page)}`);
+  check((await screenRows(page)).length === 0, 'the last game is still on the screen');
+  const before = (await state(page)).waits;
+  await picker.uploadFile(path.join(site, 'games/colours.sna'));
+  await waitForGame(page, before);
+  check((await screenRows(page))[0] === '¡Qué frío hace aquí, señor! ¿Dónde está el camión?', 'the picked game is not shown');
+  return problems;
+}
+
 // On a touch screen a text field takes the orders, accented letters included;
 // with a mouse it is not shown.
 async function touchScreenTypesInATextField({ browser, origin }) {
@@ -330,6 +348,7 @@ const tests = [
   ['the menu is a framed box', menuIsAFramedBox],
   ['the debugger echoes its command lines', debuggerLinesAreEchoed],
   ['a game dropped on the page is played', droppedGameIsPlayed],
+  ['a picked file is played, or refused when it is no game', pickedGameIsPlayedOrRefused],
   ['a touch screen types in a text field', touchScreenTypesInATextField],
   ['a game from another site is refused', otherSitesAreRefused],
   ['a saved game survives a reload, downloads and uploads', savedGameSurvivesAReload],
