@@ -1,6 +1,6 @@
 // The web page in a real headless Chromium: the demo played by key events and
 // compared with its plain transcript, a layout A game's letters and colours,
-// the menu, the debugger, games dropped on the page, and saved games kept
+// the menu, the debugger, snapshots and tapes picked or dropped on the page, and saved games kept
 // across a reload. Any console error, page error or failed request fails the
 // test it happens in.
 //
@@ -37,6 +37,8 @@ function buildSite() {
   }
   const build = (source, out) => execFileSync(path.resolve(options.builder), [source, '-o', out]);
   build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.sna'));
+  build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.tzx'));
+  build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.tap'));
   build(path.join(root, 'tests/transcripts/debugger-stepping/game.adv'), path.join(site, 'games/debugger.sna'));
 }
 
@@ -226,23 +228,23 @@ async function debuggerLinesAreEchoed({ browser, origin }) {
   return problems;
 }
 
-// A real drag and drop of a file from the disk onto the page.
-async function droppedGameIsPlayed({ browser, origin }) {
+// A real drag and drop of a tape from the disk onto the page.
+async function droppedTapeIsPlayed({ browser, origin }) {
   const { page, session, problems } = await openPage(browser, origin);
-  const file = path.join(site, 'games/colours.sna');
+  const file = path.join(site, 'games/colours.tzx');
   const before = (await state(page)).waits;
   for (const type of ['dragEnter', 'dragOver', 'drop']) {
     await session.send('Input.dispatchDragEvent',
                        { type, x: 100, y: 100, data: { items: [], files: [file], dragOperationsMask: 1 } });
   }
   await waitForGame(page, before);
-  check((await screenRows(page))[0] === '¡Qué frío hace aquí, señor! ¿Dónde está el camión?', 'the dropped game is not shown');
-  check((await statusText(page)).includes('colours.sna'), 'the status does not name the dropped game');
+  check((await screenRows(page))[0] === '¡Qué frío hace aquí, señor! ¿Dónde está el camión?', 'the dropped tape is not played');
+  check((await statusText(page)).includes('colours.tzx'), 'the status does not name the dropped tape');
   return problems;
 }
 
-// The file picker: a file that is no snapshot is refused with korvel's own
-// message; a snapshot is played.
+// The file picker: a file that is no game is refused with korvel's own
+// message; a snapshot and a tape are played.
 async function pickedGameIsPlayedOrRefused({ browser, origin }) {
   const { page, problems } = await openPage(browser, origin);
   const junk = path.join(work, 'junk.sna');
@@ -252,10 +254,13 @@ async function pickedGameIsPlayedOrRefused({ browser, origin }) {
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: WAIT_MS });
   check((await statusText(page)).startsWith('Formato de fichero no reconocido.'), `the status says ${await statusText(page)}`);
   check((await screenRows(page)).length === 0, 'the last game is still on the screen');
-  const before = (await state(page)).waits;
-  await picker.uploadFile(path.join(site, 'games/colours.sna'));
-  await waitForGame(page, before);
-  check((await screenRows(page))[0] === '¡Qué frío hace aquí, señor! ¿Dónde está el camión?', 'the picked game is not shown');
+  for (const name of ['colours.sna', 'colours.tap']) {
+    const before = (await state(page)).waits;
+    await picker.uploadFile(path.join(site, 'games', name));
+    await waitForGame(page, before);
+    check((await screenRows(page))[0] === '¡Qué frío hace aquí, señor! ¿Dónde está el camión?', `the picked ${name} is not played`);
+    check((await statusText(page)).includes(name), `the status does not name ${name}`);
+  }
   return problems;
 }
 
@@ -347,7 +352,7 @@ const tests = [
   ['a layout A game shows its letters and colours', layoutALettersAndColours],
   ['the menu is a framed box', menuIsAFramedBox],
   ['the debugger echoes its command lines', debuggerLinesAreEchoed],
-  ['a game dropped on the page is played', droppedGameIsPlayed],
+  ['a tape dropped on the page is played', droppedTapeIsPlayed],
   ['a picked file is played, or refused when it is no game', pickedGameIsPlayedOrRefused],
   ['a touch screen types in a text field', touchScreenTypesInATextField],
   ['a game from another site is refused', otherSitesAreRefused],
