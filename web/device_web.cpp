@@ -4,13 +4,10 @@
 // screen object (web/korvel-page.js, handed to the module as korvelScreen);
 // the blocking waits (a key, a debugger line) suspend the interpreter through
 // Asyncify until the page has a key, so the game's loop stays as it is.
-// Besides the grid, what the player would read in the plain stream is
-// collected here and given to the page at every wait, for its live region.
 
 #include "device.h"
 
 #include <emscripten.h>
-#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -25,9 +22,6 @@ constexpr int typed_character = 0x1000000;
 // game the mode 0 and makes it unreadable; the page's files get the usual 022.
 [[maybe_unused]] const mode_t usual_umask = umask(022);
 
-std::string announcement;  // the text written since the last wait
-int editing;               // the line editor's drawing is not announced
-
 // clang-format off
 EM_JS(void, page_open, (int rows, int columns), { Module.korvelScreen.open(rows, columns); });
 EM_JS(void, page_close, (void), { Module.korvelScreen.close(); });
@@ -39,7 +33,6 @@ EM_JS(void, page_scroll, (int top_row), { Module.korvelScreen.scroll(top_row); }
 EM_JS(void, page_rule, (int row, int pair), { Module.korvelScreen.rule(row, pair); });
 EM_JS(void, page_place_cursor, (int row, int column), { Module.korvelScreen.placeCursor(row, column); });
 EM_JS(void, page_refresh, (void), { Module.korvelScreen.refresh(); });
-EM_JS(void, page_announce, (const char *utf8_text), { Module.korvelScreen.announce(UTF8ToString(utf8_text)); });
 EM_ASYNC_JS(int, page_key, (void), { return await Module.korvelScreen.nextKey(); });
 EM_ASYNC_JS(int, page_read_line, (char *buffer, int size), {
     const line = await Module.korvelScreen.readLine(size - 1);
@@ -55,15 +48,8 @@ EM_JS(void, page_window_frame, (int pair), { Module.korvelScreen.windowFrame(pai
 EM_JS(void, page_window_close, (void), { Module.korvelScreen.windowClose(); });
 // clang-format on
 
-void announce_char(char32_t c) {
-    char utf8[4];
-    announcement.append(utf8, utf8_encode(c, utf8));
-}
-
-// Hands the collected text to the page and waits for its next key.
+// Shows the screen and waits for the page's next key.
 int wait_for_key(void) {
-    if (!announcement.empty()) page_announce(announcement.c_str());
-    announcement.clear();
     page_refresh();
     int key = page_key();
     if (key == KEY_INPUT_GONE) return key;
@@ -71,23 +57,12 @@ int wait_for_key(void) {
 }
 
 void web_open(void) { page_open(web_rows, web_columns); }
-void web_close(void) {
-    if (!announcement.empty()) page_announce(announcement.c_str());
-    announcement.clear();
-    page_close();
-}
+void web_close(void) { page_close(); }
 int web_columns_fn(void) { return web_columns; }
 int web_rows_fn(void) { return web_rows; }
 
-void web_put(int row, int column, uint8_t code, int pair) {
-    char32_t c = display_char(code);
-    page_put(row, column, int(c), pair);
-    if (!editing) announce_char(c);
-}
-
-void web_new_row(void) {
-    if (!editing) announcement += '\n';
-}
+void web_put(int row, int column, uint8_t code, int pair) { page_put(row, column, int(display_char(code)), pair); }
+void web_new_row(void) {}
 
 void web_define_pair(int pair, int ink, int paper) { page_define_pair(pair, ink, paper); }
 void web_clear(void) { page_clear(); }
@@ -96,22 +71,14 @@ void web_rule(int row, int pair) { page_rule(row, pair); }
 void web_place_cursor(int row, int column) { page_place_cursor(row, column); }
 void web_refresh(void) { page_refresh(); }
 
+// The page echoes the line on the grid as it is typed.
 int web_read_line(char *buffer, int size) {
-    if (!announcement.empty()) page_announce(announcement.c_str());
-    announcement.clear();
     page_refresh();
-    if (!page_read_line(buffer, size)) return 0;
-    announcement += buffer;  // the page has echoed it on the grid
-    return 1;
+    return page_read_line(buffer, size);
 }
 
-void web_edit_begin(void) { editing = 1; }
-
-void web_edit_end(const uint8_t *line, int length) {
-    editing = 0;
-    for (int i = 0; i < length; i++) announce_char(display_char(line[i]));
-    announcement += '\n';
-}
+void web_edit_begin(void) {}
+void web_edit_end(const uint8_t *, int) {}
 
 int web_window_open(int rows, int columns, int top, int left) {
     page_window_open(rows, columns, top, left);

@@ -23,6 +23,10 @@ const CTRL_KEYS = { a: 1, f: 6 };  // a word left and a word right
 const SAVE_FOLDER = '/saves';
 const GAME_FOLDER = '/games';
 const SAVED_GAME_SIZE = 512;
+// The game's transcript: the plain text of what is seen and typed, which the
+// live region reads out and the page offers as a download.
+const TRANSCRIPT_FOLDER = '/transcript';
+const TRANSCRIPT = `${TRANSCRIPT_FOLDER}/partida.txt`;
 const ANNOUNCEMENTS_KEPT = 200;
 
 // The key code for a keyboard event, or null when the browser should have it
@@ -122,8 +126,6 @@ class Screen {
   }
 
   cursorIn(row) { return !this.overlay && row === this.cursor.row ? this.cursor.column : -1; }
-
-  announce(text) { if (!this.detached) this.page.announce(text); }
 
   // Keys come in from the page; the interpreter takes them one at a time.
   pushKey(code) {
@@ -268,13 +270,15 @@ class Page {
     while (this.announcer.childElementCount > ANNOUNCEMENTS_KEPT) this.announcer.firstElementChild.remove();
   }
 
-  // The game waits: a moment to keep its saved games, and a sign for the tests.
+  // The game waits: the moment to read out its new text and keep its saved
+  // games, and a sign for the tests.
   waitingForKey(screen) {
     if (screen.detached) return;
+    games.announceNewText();
+    games.persistSaves();
     this.waits++;
     document.body.dataset.waits = String(this.waits);
     document.body.dataset.state = 'waiting';
-    games.persistSaves();
   }
 
   say(text) { this.status.textContent = text; }
@@ -291,6 +295,8 @@ class Games {
     this.syncing = false;
     this.syncAgain = false;
     this.ended = false;
+    this.announced = 0;  // how much of the transcript the live region has read out
+    this.decoder = new TextDecoder();
   }
 
   async compiledWasm() {
@@ -327,11 +333,14 @@ class Games {
     await this.mountSaves(module);
     const FS = module.FS;
     FS.mkdir(GAME_FOLDER);
+    FS.mkdir(TRANSCRIPT_FOLDER);
+    this.announced = 0;
+    this.decoder = new TextDecoder();
     const path = `${GAME_FOLDER}/${name}`;
     FS.writeFile(path, bytes);
     this.page.say(`Jugando: ${name}`);
     this.listSaves();
-    const args = [path];
+    const args = ['--transcript', TRANSCRIPT, path];
     if (new URLSearchParams(location.search).has('debug')) args.push('debug');
     document.body.dataset.state = 'running';
     module.callMain(args);
@@ -341,6 +350,7 @@ class Games {
   // cannot be played says why on its standard output).
   finished(screen, status, output) {
     if (screen.detached || this.ended) return;
+    this.announceNewText();
     this.ended = true;
     document.body.dataset.state = 'ended';
     this.persistSaves();
@@ -361,6 +371,37 @@ class Games {
     if (this.screen) {
       document.body.dataset.state = 'running';
       this.screen.pushKey(code);
+    }
+  }
+
+  // The transcript is flushed before every wait: what it gained since the
+  // last wait is the text the player has not heard yet.
+  announceNewText() {
+    const FS = this.module?.FS;
+    if (!FS) return;
+    let size;
+    try {
+      size = FS.stat(TRANSCRIPT).size;
+    } catch {
+      return;
+    }
+    if (size <= this.announced) return;
+    const bytes = new Uint8Array(size - this.announced);
+    const stream = FS.open(TRANSCRIPT, 'r');
+    FS.read(stream, bytes, 0, bytes.length, this.announced);
+    FS.close(stream);
+    this.announced = size;
+    const text = this.decoder.decode(bytes, { stream: true });
+    if (text) this.page.announce(text);
+  }
+
+  downloadTranscript() {
+    const FS = this.module?.FS;
+    if (!FS || !this.current) return;
+    try {
+      offerDownload(`${this.current.name.replace(/\.[^.]*$/, '')}.txt`, FS.readFile(TRANSCRIPT));
+    } catch {
+      this.page.say('Todavía no hay transcripción.');
     }
   }
 
@@ -503,6 +544,11 @@ document.getElementById('game-file').addEventListener('change', event => {
 const screenElement = document.getElementById('screen');
 
 // After a tool the keys go to the game again.
+document.getElementById('transcript-download').addEventListener('click', () => {
+  games.downloadTranscript();
+  screenElement.focus();
+});
+
 document.getElementById('save-download').addEventListener('click', () => {
   games.downloadSave(document.getElementById('saves').value);
   screenElement.focus();

@@ -126,6 +126,18 @@ async function openPage(browser, origin, query = '') {
   return { page, session, problems };
 }
 
+// Clicks the button and returns the bytes of the file it downloads as name.
+async function downloaded(browser, page, button, name) {
+  const folder = fs.mkdtempSync(path.join(work, 'downloads-'));
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.click(button);
+  const file = path.join(folder, name);
+  for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise(resolve => setTimeout(resolve, 50));
+  check(fs.existsSync(file), `${button} downloaded no ${name}: ${fs.readdirSync(folder).join(' ')}`);
+  return fs.readFileSync(file);
+}
+
 function check(condition, message) {
   if (!condition) throw new Error(message);
 }
@@ -169,8 +181,12 @@ async function demoWalkthroughMatchesTheTranscript({ browser, origin }) {
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: WAIT_MS });
   check((await statusText(page)).includes('La partida ha terminado'), `the status says ${await statusText(page)}`);
+  // The live region has read out, and the transcript holds, the plain text exactly.
+  const plain = fs.readFileSync(path.join(caseDir, 'expected.txt'), 'utf8');
   const announced = await page.$eval('#announcer', element => element.textContent);
-  check(announced.includes('¿Quieres jugar otra vez? (S/N)'), 'the live region did not announce the last question');
+  check(announced === plain, `the live region read out:\n${announced}`);
+  const file = await downloaded(browser, page, '#transcript-download', 'demo.txt');
+  check(file.toString('utf8') === plain, `the downloaded transcript is:\n${file}`);
   return problems;
 }
 
@@ -320,21 +336,13 @@ async function savedGameSurvivesAReload({ browser, origin }) {
   await typeLine(page, session, 'casa');
   await checkLastPlace(page, 'Estás en un jardín descuidado', 'LOAD after the reload');
 
-  const downloads = path.join(work, 'downloads');
-  fs.mkdirSync(downloads, { recursive: true });
-  const browserSession = await browser.target().createCDPSession();
-  await browserSession.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.select('#saves', 'CASA.sav');
-  await page.click('#save-download');
-  const downloaded = path.join(downloads, 'CASA.sav');
-  for (let i = 0; i < 100 && !fs.existsSync(downloaded); i++) await new Promise(resolve => setTimeout(resolve, 50));
-  check(fs.existsSync(downloaded), 'no saved game was downloaded');
-  const bytes = fs.readFileSync(downloaded);
+  const bytes = await downloaded(browser, page, '#save-download', 'CASA.sav');
   const stored = await page.evaluate(() => [...games.module.FS.readFile('/saves/CASA.sav')]);
   check(bytes.length === 512 && Buffer.from(stored).equals(bytes), `the download has ${bytes.length} bytes, not the saved game's`);
 
-  const upload = path.join(downloads, 'OTRA.sav');
-  fs.copyFileSync(downloaded, upload);
+  const upload = path.join(work, 'OTRA.sav');
+  fs.writeFileSync(upload, bytes);
   const picker = await page.$('#save-upload');
   await picker.uploadFile(upload);
   await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Partida subida: OTRA.sav'),
