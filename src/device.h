@@ -60,6 +60,9 @@ struct korvel_device {
     // writer's display bytes) and a newline.
     void (*edit_begin)(void);
     void (*edit_end)(const uint8_t *accepted_line, int length);
+    // Set by a front end that never shows the editor's drawing (a stream):
+    // the editor then does not draw at all, only edit_end shows the line.
+    int editing_unseen;
     // A framed window for the popup menu; window_open returns 0 when the
     // front end has no such windows (then no menu is shown).
     int (*window_open)(int rows, int columns, int top, int left);

@@ -200,6 +200,7 @@ extern const korvel_device curses_device = {
     .read_line = curses_read_line,
     .edit_begin = curses_edit_begin,
     .edit_end = curses_edit_end,
+    .editing_unseen = 0,
     .window_open = curses_window_open,
     .window_text = curses_window_text,
     .window_frame = curses_window_frame,

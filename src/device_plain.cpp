@@ -143,6 +143,7 @@ extern const korvel_device plain_device = {
     .read_line = plain_read_line,
     .edit_begin = plain_edit_begin,
     .edit_end = plain_edit_end,
+    .editing_unseen = 1,
     .window_open = plain_window_open,
     .window_text = plain_window_text,
     .window_frame = plain_window_frame,

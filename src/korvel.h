@@ -64,7 +64,17 @@ extern const byte empty_process[];     // one entry of four zero bytes
 // `past` when that byte would lie beyond the image's end (or the filler's):
 // callers pass the end marker of what they read, so a damaged database simply
 // ends where the image ends.
-int run_byte(const byte *p, long i, int past);
+int run_byte_slow(const byte *p, long i, int past);
+inline int run_byte(const byte *p, long i, int past) {
+    // The common case, a byte of the image, takes one range test; the
+    // fillers and the reads off the image's end take the slow path.
+    unsigned long at = (unsigned long)(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(zxmem));
+    if (at < sizeof zxmem && (unsigned long)i < sizeof zxmem - at) return p[i];
+    return run_byte_slow(p, i, past);
+}
+// The n bytes of the run from byte i on, or nullptr when any of them would
+// lie beyond the image's end (or the filler's): for reading a whole record at once.
+const byte *run_bytes(const byte *p, long i, long n);
 // The 16-bit little-endian word at an image address; a byte beyond 0xFFFF reads as 0.
 unsigned img_word(unsigned addr);
 // A pointer into the image for a 16-bit address.

@@ -145,15 +145,20 @@ void grf_gotoxy(int x, int y) {
     scroll_into_screen();
 }
 
-void grf_char(const byte *bitmap, byte code) {
-    (void)bitmap;  // a text terminal draws the character, not its bitmap
+// One character at the cursor on a screen of this size.
+static void put_char(byte code, int columns, int rows) {
     // A column beyond the edge (after a far PRINTAT) starts the next row, and
     // a screen that shrank keeps the cursor on its last row.
-    if (cx >= dev->columns()) next_row();
-    if (cy >= dev->rows()) cy = dev->rows() > 0 ? dev->rows() - 1 : 0;
+    if (cx >= columns) next_row();
+    if (cy >= rows) cy = rows > 0 ? rows - 1 : 0;
     dev->put(cy, cx, code, pair);
     cx++;
-    if (cx >= dev->columns()) next_row();
+    if (cx >= columns) next_row();
+}
+
+void grf_char(const byte *bitmap, byte code) {
+    (void)bitmap;  // a text terminal draws the character, not its bitmap
+    put_char(code, dev->columns(), dev->rows());
 }
 
 static void apply_control(int code, int p) {
@@ -217,10 +222,12 @@ void grf_puts(const byte *txt) {
         apply_control(code, param);
         if (param == 0 || param == CODE_END) return;
     }
+    // The screen's size, asked once for the string.
+    int columns = dev->columns(), rows = dev->rows();
     while (*p != 0 && *p != CODE_END) {
         byte c = *p++;
         if ((c >= 144 && c <= 162 && udg) || (c >= 32 && c <= 163)) {
-            grf_char(blank_bitmap, shown_byte(c));
+            put_char(shown_byte(c), columns, rows);
         } else if (c == CODE_NEWLINE) {
             next_row();
         } else if (c >= 1 && c <= n_charsets) {
@@ -246,6 +253,12 @@ void grf_printf(const char *format, ...) {
 }
 
 void grf_putchar(int c) {
+    // Most calls bring one printable code with no control waiting for its
+    // parameter: it goes to the screen as grf_puts would write it.
+    if (c >= 32 && c <= 163 && !waiting_control()) {
+        grf_char(blank_bitmap, shown_byte(byte(c)));
+        return;
+    }
     byte s[2] = {byte(c), CODE_END};
     grf_puts(s);
 }
@@ -551,17 +564,19 @@ void grf_input(char *buffer, const byte *prompt) {
 
     dev->edit_begin();
     for (;;) {
-        edit_draw(e, ix, iy, prompt);
+        if (!dev->editing_unseen) edit_draw(e, ix, iy, prompt);
         int key = dev->key();
         if (key == KEY_INPUT_GONE) input_ended();
         if (edit_key(e, key)) break;
     }
 
-    // The accepted line is drawn again without the cursor.
-    grf_gotoxy(ix, iy);
     buffer[e.blen] = CODE_END;
-    grf_puts((const byte *)buffer);
-    for (int i = dev->columns() - 2 - ix - e.blen; i > 0; i--) grf_char(blank_bitmap, ' ');
+    if (!dev->editing_unseen) {
+        // The accepted line is drawn again without the cursor.
+        grf_gotoxy(ix, iy);
+        grf_puts((const byte *)buffer);
+        for (int i = dev->columns() - 2 - ix - e.blen; i > 0; i--) grf_char(blank_bitmap, ' ');
+    }
     uint8_t shown[EDIT_WIDEST_LINE];
     for (int i = 0; i < e.blen; i++) shown[i] = shown_byte(byte(buffer[i]));
     dev->edit_end(shown, e.blen);

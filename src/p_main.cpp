@@ -61,9 +61,14 @@ static long room_after(const byte *p) {
     return room_in(p, empty_process, sizeof empty_process);
 }
 
-int run_byte(const byte *p, long i, int past) {
+int run_byte_slow(const byte *p, long i, int past) {
     if (i < 0 || i >= room_after(p)) return past;
     return p[i];
+}
+
+const byte *run_bytes(const byte *p, long i, long n) {
+    if (i < 0 || n < 0 || i > room_after(p) - n) return nullptr;
+    return p + i;
 }
 
 unsigned img_word(unsigned addr) {

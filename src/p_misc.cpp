@@ -1,6 +1,7 @@
 // p_misc - the world queries (objects, weights, connections) and the debugger's word lookup.
 
 #include "korvel.h"
+#include "voc_index.h"
 
 #include <cstring>
 
@@ -9,27 +10,6 @@ static int loopin;
 
 enum { WORD_NOUN = 2, WORD_ADJECTIVE = 3 };
 enum { ANYWHERE = -1 };
-static const int voc_entry_size = 7;
-
-// Vocabulary entry k into `entry`; 0 at the list's end, which is also where
-// the image ends: an entry cut off by the end of the image is not an entry.
-static int voc_entry(long k, byte entry[7]) {
-    long at = k * voc_entry_size;
-    for (int i = 0; i < voc_entry_size; i++) {
-        int b = run_byte(voc, at + i, -1);
-        if (b < 0) return 0;
-        entry[i] = (byte)b;
-    }
-    return entry[0] != 0;
-}
-
-// The first vocabulary entry with this word number (as a byte) and type, or -1.
-static long find_word(int number, int type) {
-    byte entry[7];
-    for (long k = 0; voc_entry(k, entry); k++)
-        if (entry[5] == (byte)number && entry[6] == type) return k;
-    return -1;
-}
 
 static int adjective_supplied(int adject) { return adject != 255 && adject != 0; }
 
@@ -48,8 +28,8 @@ static int first_object(int where, int noun, int adject) {
 int objsearch(int noun, int adject, int priority) {
     if (noun == 255 || noun == 0) return -1;
     int with_adjective = adjective_supplied(adject);
-    if (find_word(noun, WORD_NOUN) < 0) return -1;
-    if (with_adjective && find_word(adject, WORD_ADJECTIVE) < 0) return -1;
+    if (!voc_with_number(noun, WORD_NOUN)) return -1;
+    if (with_adjective && !voc_with_number(adject, WORD_ADJECTIVE)) return -1;
 
     if (priority == 255) priority = flag[38];
     int found = -1;
@@ -127,13 +107,12 @@ int go_exit(int flagno) {
 }
 
 void palabra(unsigned char *pal, int n, int t) {
-    byte entry[7];
-    long k = find_word(n, t);
-    if (k < 0 || !voc_entry(k, entry)) {
+    const voc_word *w = voc_with_number(n, t);
+    if (!w) {
         strcpy((char *)pal, n == 1 ? "_    " : "*    ");
         return;
     }
     // Letters are stored complemented; the padding decodes to spaces.
-    for (int i = 0; i < 5; i++) pal[i] = (unsigned char)~entry[i];
+    for (int i = 0; i < 5; i++) pal[i] = (unsigned char)~w->letters[i];
     pal[5] = 0;
 }

@@ -79,9 +79,10 @@ static void make_room(void) {
 }
 
 void rb_putchar(int c) {
-    if (ring_full()) make_room();
+    byte *next = ring_next(rb_ptr);
+    if (next == rb_out) make_room();  // it moves only the read position
     *rb_ptr = (byte)c;
-    rb_ptr = ring_next(rb_ptr);
+    rb_ptr = next;
 }
 
 void rb_puts(const char *s) {
@@ -92,6 +93,25 @@ void rb_puts(const char *s) {
 void rb_nextline(void) {
     grf_putchar(10);
     rb_col = 0;
+}
+
+// Codes that the screen writer always prints, whatever comes before them.
+static int is_printable(int c) { return c >= 32 && c <= 163; }
+
+// Shows up to `most` printable items from the read position at once: the
+// screen writer takes them as one string, as it would take them one by one.
+static int show_printable_run(int most) {
+    byte run[line_width + 2];
+    int n = 0;
+    if (most > line_width) most = line_width;
+    while (n < most && !ring_empty() && is_printable(*rb_out)) {
+        run[n++] = *rb_out;
+        rb_out = ring_next(rb_out);
+    }
+    run[n] = 31;  // the screen writer's end byte
+    rb_col += n;
+    grf_puts(run);
+    return n;
 }
 
 void rb_display(int numchars) {
@@ -105,6 +125,10 @@ void rb_display(int numchars) {
         if (control == CONTROL_INCOMPLETE) return;
         if (control == CONTROL_PASSED) continue;
         int c = *rb_out;
+        if (is_printable(c)) {
+            shown += show_printable_run(numchars - shown);
+            continue;
+        }
         if (c == 7) {
             rb_nextline();
         } else {
@@ -239,8 +263,10 @@ void out_abb(int no) {
 void out_text(const byte *const *table, int no) {
     static int looping_obj = 0;
     const byte *text = text_of(table, no);
-    for (long i = 0; stored(text, i) != stored_end; i++) {
-        int v = (byte)~stored(text, i);
+    for (long i = 0;; i++) {
+        int b = stored(text, i);
+        if (b == stored_end) break;
+        int v = (byte)~b;
         if (nocaps) {
             v = ascii_lower(v);
             nocaps = 0;

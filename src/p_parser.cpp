@@ -1,6 +1,7 @@
 // p_parser - the word scanner and the sentence parser.
 
 #include "korvel.h"
+#include "voc_index.h"
 
 #include <cstring>
 
@@ -45,21 +46,12 @@ static void append_word(int number, int type) {
 
 int fill_word(char *word) {
     if (words_in_buffer >= buffer_size || !voc) return -1;
-    // Entries are 7 bytes: five stored letters, the number, the type. The
-    // walk ends at an entry starting with 0, or where the image ends.
-    for (long entry = 0;; entry += 7) {
-        if (run_byte(voc, entry, 0) == 0) return -1;
-        int matches = 1;
-        for (int j = 0; j < key_letters; j++)
-            if (run_byte(voc, entry + j, -1) != (byte)word[j]) matches = 0;
-        int number = run_byte(voc, entry + 5, -1);
-        int type = run_byte(voc, entry + 6, -1);
-        if (number < 0 || type < 0) return -1;
-        if (matches) {
-            append_word(number, type);
-            return type;
-        }
-    }
+    // The first entry with these five stored letters; the vocabulary ends at
+    // an entry starting with 0, or where the image ends.
+    const voc_word *w = voc_with_letters((const byte *)word);
+    if (!w) return -1;
+    append_word(w->number, w->type);
+    return w->type;
 }
 
 // The typed word of `len` characters at `start` ends in `suffix`.

@@ -150,11 +150,8 @@ struct table_entry {
 };
 
 static int read_entry(const byte *table, long entry, table_entry *e) {
-    int b[4];
-    for (int k = 0; k < 4; k++) {
-        b[k] = run_byte(table, entry * 4 + k, -1);
-        if (b[k] < 0) return 0;
-    }
+    const byte *b = run_bytes(table, entry * 4, 4);
+    if (!b) return 0;
     e->verb = b[0];
     e->noun = b[1];
     e->add = unsigned(b[2]) | unsigned(b[3]) << 8;

@@ -8,9 +8,15 @@ namespace {
 
 constexpr int rule_width = 80;  // the plain front end's width
 
+// One character at a time without the stream's lock: korvel has one thread.
 void write_char(plain_writer &w, char32_t c) {
+    if (c < 0x80) {
+        putc_unlocked(int(c), w.stream);
+        return;
+    }
     char utf8[4];
-    fwrite(utf8, 1, utf8_encode(c, utf8), w.stream);
+    int length = utf8_encode(c, utf8);
+    for (int i = 0; i < length; i++) putc_unlocked(utf8[i], w.stream);
 }
 
 }  // namespace

@@ -127,7 +127,9 @@ void pty_session::pump(int wait_ms) {
     if (poll(&p, 1, wait_ms) <= 0) return;
     char buffer[4096];
     ssize_t n = read(master, buffer, sizeof buffer);
-    if (n > 0) vterm_input_write(vt, buffer, size_t(n));
+    if (n <= 0) return;
+    output.append(buffer, size_t(n));
+    vterm_input_write(vt, buffer, size_t(n));
 }
 
 bool pty_session::wait_for(const std::function<bool()> &ready, int timeout_ms) {

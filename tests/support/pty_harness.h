@@ -62,6 +62,8 @@ public:
     // The ECHO and ICANON bits of the terminal's modes right now.
     bool terminal_echoes() const;
     bool terminal_canonical() const;
+    // Every byte the program has written to the terminal so far.
+    const std::string &received() const { return output; }
     pid_t pid() const { return child; }
     int rows() const { return height; }
     int columns() const { return width; }
@@ -74,6 +76,7 @@ private:
     int height, width;
     VTerm *vt = nullptr;
     VTermScreen *screen = nullptr;
+    std::string output;
 };
 
 // The UTF-8 form of one character, for comparing cells with text.

@@ -73,6 +73,7 @@ const korvel_device grid_device = {
     .read_line = no_line,
     .edit_begin = nothing,
     .edit_end = edit_end,
+    .editing_unseen = 0,
     .window_open = no_window,
     .window_text = window_text,
     .window_frame = window_frame,

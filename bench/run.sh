@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# bench/run.sh - korvel's speed and memory figures, measured with public tools only.
+#
+# Builds korvel for speed (Release) in build-bench/ and prints, for the demo
+# and for bench/monasterio.adv (a vocabulary of a few hundred words, texts
+# with abbreviations):
+#   - instructions per typed line in the plain front end (callgrind: the
+#     difference between a 5,000-line and a 500-line run of the same
+#     repeating walkthrough, divided by 4,500), and typed lines per second;
+#   - start-up (korvel --plain with its input closed at once) against a bare
+#     curses program, and against dfrotz when it is installed and
+#     KORVEL_BENCH_STORY names a story file for it; peak resident memory;
+#   - the curses front end's terminal bytes per byte of the plain transcript
+#     for the demo's walkthrough on an 80x25 terminal, and where they go;
+#   - heap allocations after start-up in both front ends (valgrind).
+# Options: --quick runs fewer timing rounds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+runs=10
+[ "${1:-}" = --quick ] && runs=3
+
+# The tools, from Debian, installed when missing.
+scripts/install-deps.sh
+tools=(valgrind hyperfine time libbenchmark-dev)
+missing=()
+for p in "${tools[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+dir=$root/build-bench
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON >/dev/null
+cmake --build "$dir" -j "${KORVEL_JOBS:-$(nproc)}" \
+  --target korvel korvel-build demo korvel_bench bare_curses terminal_bytes >/dev/null
+korvel=$dir/korvel
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$dir/korvel-build" --compress bench/monasterio.adv -o "$work/monasterio.sna"
+cp "$dir/demo.sna" "$work/demo.sna"
+
+# The demo's repeating walkthrough: the whole game without saving, then S to
+# play again (the test walkthrough's last answer is N).
+grep -v -x -e guarda -e carga -e casa -e 'deja todo' tests/transcripts/demo-walkthrough/input.txt |
+  sed '$d' >"$work/demo.txt"
+echo s >>"$work/demo.txt"
+cp bench/monasterio.txt "$work/monasterio.txt"
+
+# LINES lines of GAME's walkthrough, repeated as often as needed.
+repeat_lines() {
+  local game=$1 lines=$2
+  yes "$(cat "$work/$game.txt")" | head -n "$lines" >"$work/$game-$lines.txt" || true
+}
+
+calc() { awk "BEGIN { print $1 }"; }
+
+instructions() {  # command... < input: the instructions callgrind counts
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+
+allocations() {  # command... < input: the heap blocks allocated in the whole run
+  valgrind --tool=memcheck --leak-check=no "$@" 2>&1 >/dev/null |
+    sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' | tr -d ,
+}
+
+peak_kb() {  # command... < input: the peak resident set size in kB
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
+}
+
+mean_seconds() {  # hyperfine arguments...: the mean of the first command
+  hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$work/times.csv" "$@" >/dev/null
+  sed -n '2p' "$work/times.csv" | cut -d, -f2
+}
+
+echo "== Typed lines in the plain front end (Release build)"
+for game in demo monasterio; do
+  for lines in 500 5000 50000; do repeat_lines "$game" "$lines"; done
+  small=$(instructions "$korvel" --plain "$work/$game.sna" <"$work/$game-500.txt")
+  large=$(instructions "$korvel" --plain "$work/$game.sna" <"$work/$game-5000.txt")
+  bytes=$("$korvel" --plain "$work/$game.sna" <"$work/$game-5000.txt" | wc -c)
+  seconds=$(mean_seconds "$korvel --plain $work/$game.sna < $work/$game-50000.txt > /dev/null")
+  printf '%-11s %8d instructions per line  %10.0f lines per second  %5d bytes written per line\n' \
+    "$game" $(((large - small) / 4500)) "$(calc "50000 / $seconds")" $((bytes / 5000))
+done
+
+echo
+echo "== Start-up: korvel --plain demo.sna with its input closed at once"
+startup=$(instructions "$korvel" --plain "$work/demo.sna" </dev/null)
+bare=$(instructions "$dir/bench/bare_curses" </dev/null)
+printf '%-22s %9d instructions  %6d kB peak resident\n' korvel "$startup" \
+  "$(peak_kb "$korvel" --plain "$work/demo.sna" </dev/null)"
+printf '%-22s %9d instructions  %6d kB peak resident\n' "bare curses program" "$bare" \
+  "$(peak_kb "$dir/bench/bare_curses" </dev/null)"
+compare=("$dir/bench/bare_curses")
+names=("bare curses program")
+if command -v dfrotz >/dev/null && [ -n "${KORVEL_BENCH_STORY:-}" ]; then
+  compare+=("dfrotz $KORVEL_BENCH_STORY")
+  names+=(dfrotz)
+  printf '%-22s %9s instructions  %6d kB peak resident\n' dfrotz - \
+    "$(peak_kb dfrotz "$KORVEL_BENCH_STORY" </dev/null)"
+else
+  echo "(dfrotz is not compared: it is not installed, or KORVEL_BENCH_STORY names no story file)"
+fi
+korvel_ms=$(calc "$(mean_seconds -N "$korvel --plain $work/demo.sna") * 1000")
+printf '%-22s %7.2f ms\n' korvel "$korvel_ms"
+for i in "${!compare[@]}"; do
+  ms=$(calc "$(mean_seconds -N "${compare[$i]}") * 1000")
+  printf '%-22s %7.2f ms  (korvel takes %.2f times as long)\n' "${names[$i]}" "$ms" \
+    "$(calc "$korvel_ms / $ms")"
+done
+printf 'peak resident over 5,000 lines: %d kB (demo), %d kB (monasterio)\n' \
+  "$(peak_kb "$korvel" --plain "$work/demo.sna" <"$work/demo-5000.txt")" \
+  "$(peak_kb "$korvel" --plain "$work/monasterio.sna" <"$work/monasterio-5000.txt")"
+
+echo
+echo "== The curses front end: the demo's walkthrough on an 80x25 terminal"
+mkdir -p "$work/play" && cd "$work/play"
+walk=$root/tests/transcripts/demo-walkthrough/input.txt
+plain=$("$korvel" --plain "$work/demo.sna" <"$walk" | wc -c)
+rm -f ./*.sav
+"$dir/bench/terminal_bytes" "$korvel" "$work/demo.sna" "$walk" 25 80 | tee "$work/terminal.txt"
+terminal=$(sed -n 's/^terminal bytes: \([0-9]*\).*/\1/p' "$work/terminal.txt")
+printf 'plain transcript: %d bytes; %.2f terminal bytes per plain byte\n' "$plain" \
+  "$(calc "$terminal / $plain")"
+cd "$root"
+
+echo
+echo "== Heap allocations after start-up (valgrind memcheck)"
+for game in demo monasterio; do
+  head -n 17 "$work/$game-500.txt" >"$work/$game-17.txt"
+  few=$(allocations "$korvel" --plain "$work/$game.sna" <"$work/$game-17.txt")
+  many=$(allocations "$korvel" --plain "$work/$game.sna" <"$work/$game-5000.txt")
+  printf 'plain, %-11s %d blocks for 17 lines, %d for 5,000: %d allocated during play\n' \
+    "$game" "$few" "$many" $((many - few))
+done
+# The curses front end plays two rounds of the repeating walkthrough and
+# then quits, against quitting at once.
+printf 'fin\ns\nn\n' >"$work/quit.txt"
+{ head -n 34 "$work/demo-500.txt"; cat "$work/quit.txt"; } >"$work/rounds.txt"
+cat >"$work/memcheck" <<EOF
+#!/bin/sh
+exec valgrind --tool=memcheck --leak-check=no --log-file="$work/memcheck.\$\$.log" "$korvel" "\$@"
+EOF
+chmod +x "$work/memcheck"
+curses_allocations() {
+  rm -f "$work"/memcheck.*.log
+  "$dir/bench/terminal_bytes" "$work/memcheck" "$work/demo.sna" "$1" 25 80 >/dev/null
+  sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$work"/memcheck.*.log | tr -d ,
+}
+few=$(curses_allocations "$work/quit.txt")
+many=$(curses_allocations "$work/rounds.txt")
+printf 'curses, demo      %d blocks for 3 lines, %d for 37: %d allocated during play\n' \
+  "$few" "$many" $((many - few))
