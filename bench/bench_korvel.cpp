@@ -1,4 +1,4 @@
-// bench_korvel.cpp - Google Benchmark of korvel's snapshot loader, its printer with the word wrap, and a parser turn.
+// bench_korvel.cpp - Google Benchmark of korvel's snapshot loader, its printer with the word wrap, a parser turn and a whole typed turn.
 //
 // The snapshots are built from games/demo.adv (and one small adventure with a
 // long description) by the builder library at start-up, into a temporary
@@ -123,6 +123,33 @@ void BM_parser_turn(benchmark::State &state) {
     state.SetLabel(line);
 }
 BENCHMARK(BM_parser_turn);
+
+// One typed line played as the turn loop plays it, in the plain front end:
+// the prompt, the line read key by key through the line editor, the words
+// looked up, the response table and the answer wrapped onto the screen.
+void BM_typed_turn(benchmark::State &state) {
+    load_or_exit(demo_path(1));
+    start_screen();
+    start_game();
+    static char line[] = "ayuda\n";
+    FILE *typed = fmemopen(line, sizeof line - 1, "r");
+    plain_device_streams(typed, null_out);
+    for (auto _ : state) {
+        rewind(typed);
+        words_in_buffer = 0;
+        no_input = 0;
+        parser();
+        dec_auto_flags();
+        must_match = 1;
+        benchmark::DoNotOptimize(do_process(0));
+        rb_update();
+    }
+    plain_device_streams(nullptr, null_out);
+    fclose(typed);
+    fflush(null_out);
+    state.SetLabel("AYUDA, whose answer is four wrapped lines");
+}
+BENCHMARK(BM_typed_turn);
 
 }  // namespace
 

@@ -347,3 +347,32 @@ TEST_F(ParserWords, SwapQuotedExchangesNineFlagsWithTheQuotedSlots) {
     parse_quoted();
     EXPECT_EQ(flag[33], 1);
 }
+
+TEST_F(ParserWords, FillWordFindsTheFirstOfEqualEntriesAndNothingAfterTheEnd) {
+    // ABRE twice, then the end entry, then a word that the walk never reaches.
+    const char *letters[4] = {"ABRE ", "ABRE ", "\x00", "CIERR"};
+    const byte numbers[4][2] = {{30, VERB}, {31, NOUN}, {0, 0}, {40, VERB}};
+    byte *at = zxmem + 0xF000;
+    for (int k = 0; k < 4; k++) {
+        for (int j = 0; j < 5; j++) at[k * 7 + j] = k == 2 ? 0 : (byte)~letters[k][j];
+        at[k * 7 + 5] = numbers[k][0];
+        at[k * 7 + 6] = numbers[k][1];
+    }
+    voc = at;
+    char key[6] = {};
+    for (int j = 0; j < 5; j++) key[j] = (char)~"ABRE "[j];
+    words_in_buffer = 0;
+    EXPECT_EQ(fill_word(key), VERB);
+    for (int j = 0; j < 5; j++) key[j] = (char)~"CIERR"[j];
+    EXPECT_EQ(fill_word(key), -1);
+    EXPECT_EQ(buffer_words(), (words{{30, VERB}}));
+}
+
+TEST_F(ParserWords, ALoadedAdventureBringsItsOwnVocabulary) {
+    reset_and_load("/VOC\nABRE 24 verb\n");
+    scan("ABRE");
+    EXPECT_EQ(buffer_words(), (words{{24, VERB}}));
+    reset_and_load("/VOC\nABRE 60 noun\n");
+    scan("ABRE COGE");
+    EXPECT_EQ(buffer_words(), (words{{60, NOUN}}));
+}
