@@ -117,6 +117,7 @@ extern const korvel_device web_device = {
     .read_line = web_read_line,
     .edit_begin = web_edit_begin,
     .edit_end = web_edit_end,
+    .editing_unseen = 0,
     .window_open = web_window_open,
     .window_text = web_window_text,
     .window_frame = web_window_frame,
