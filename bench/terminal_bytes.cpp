@@ -1,6 +1,6 @@
 // terminal_bytes - plays a walkthrough on korvel's curses front end and tells where the terminal's bytes go.
 //
-//   terminal_bytes KORVEL SNAPSHOT WALKTHROUGH [ROWS COLUMNS]
+//   terminal_bytes KORVEL SNAPSHOT WALKTHROUGH [ROWS COLUMNS [RAW]]
 //
 // Runs KORVEL SNAPSHOT on a pseudo-terminal (libvterm as the screen, the
 // test harness's TERM), types each line of WALKTHROUGH key by key as a
@@ -9,7 +9,7 @@
 // to the terminal by kind (text, colours and attributes, cursor moves,
 // erasing, scrolling, modes), and a checksum of the screens seen at each
 // prompt (characters, colours and cursor), so that two builds can be shown
-// to draw the same screens.
+// to draw the same screens. RAW, if given, receives the bytes themselves.
 
 #include "pty_harness.h"
 
@@ -107,11 +107,11 @@ std::vector<std::string> keys_of(const std::string &line) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4 && argc != 6) {
-        fprintf(stderr, "uso: terminal_bytes KORVEL SNAPSHOT WALKTHROUGH [FILAS COLUMNAS]\n");
+    if (argc != 4 && argc != 6 && argc != 7) {
+        fprintf(stderr, "uso: terminal_bytes KORVEL SNAPSHOT WALKTHROUGH [FILAS COLUMNAS [BYTES]]\n");
         return 2;
     }
-    int rows = argc == 6 ? atoi(argv[4]) : 25, columns = argc == 6 ? atoi(argv[5]) : 80;
+    int rows = argc >= 6 ? atoi(argv[4]) : 25, columns = argc >= 6 ? atoi(argv[5]) : 80;
     std::ifstream walkthrough(argv[3]);
     std::vector<std::string> lines;
     for (std::string line; std::getline(walkthrough, line);) lines.push_back(line);
@@ -150,6 +150,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "terminal_bytes: korvel did not end with status 0 (%d)\n", status);
         return 1;
     }
+    if (argc == 7) std::ofstream(argv[6], std::ios::binary) << s.received();
     long counts[KINDS] = {};
     count_kinds(s.received(), counts);
     printf("terminal bytes: %zu for %zu lines, %ld keys\n", s.received().size(), lines.size(), keys);
