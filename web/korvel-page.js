@@ -28,6 +28,11 @@ const SAVED_GAME_SIZE = 512;
 const TRANSCRIPT_FOLDER = '/transcript';
 const TRANSCRIPT = `${TRANSCRIPT_FOLDER}/partida.txt`;
 const ANNOUNCEMENTS_KEPT = 200;
+// The page's address may choose what the command line would: ?database=2, ?layout=B.
+const ADDRESS_OPTIONS = [
+  { param: 'database', option: '--database', valid: /^\d{1,3}$/ },
+  { param: 'layout', option: '--layout', valid: /^(A|B|none)$/ },
+];
 
 // The key code for a keyboard event, or null when the browser should have it
 // (Tab, function keys, copying with Ctrl-C).
@@ -340,8 +345,14 @@ class Games {
     FS.writeFile(path, bytes);
     this.page.say(`Jugando: ${name}`);
     this.listSaves();
-    const args = ['--transcript', TRANSCRIPT, path];
-    if (new URLSearchParams(location.search).has('debug')) args.push('debug');
+    const asked = new URLSearchParams(location.search);
+    const args = ['--transcript', TRANSCRIPT];
+    for (const { param, option, valid } of ADDRESS_OPTIONS) {
+      const value = asked.get(param);
+      if (value !== null && valid.test(value)) args.push(option, value);
+    }
+    args.push(path);
+    if (asked.has('debug')) args.push('debug');
     document.body.dataset.state = 'running';
     module.callMain(args);
   }

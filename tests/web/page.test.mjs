@@ -190,6 +190,7 @@ async function demoWalkthroughMatchesTheTranscript({ browser, origin }) {
   return problems;
 }
 
+// The letters as layout A shows them, or as stored with ?layout=none; the colours.
 async function layoutALettersAndColours({ browser, origin }) {
   const { page, session, problems } = await openPage(browser, origin, '?game=games/colours.sna');
   await typeLine(page, session, 'mira');
@@ -202,6 +203,9 @@ async function layoutALettersAndColours({ browser, origin }) {
     const style = getComputedStyle(span);
     return [style.color, style.backgroundColor];
   }, text);
+  const { page: symbols, problems: moreProblems } = await openPage(browser, origin, '?game=games/colours.sna&layout=none');
+  check((await screenRows(symbols))[0] === '[Qu# fr$o hace aqu$, se|or! ]D%nde est@ el cami%n?',
+        `?layout=none did not show the stored symbols: ${(await screenRows(symbols))[0]}`);
   const yellowOnBlue = ['rgb(215, 215, 0)', 'rgb(0, 0, 215)'];
   const cases = [['¡Qué frío', yellowOnBlue], ['farol', ['rgb(215, 0, 0)', 'rgb(0, 0, 215)']],
                  ['hoja', ['rgb(0, 0, 0)', 'rgb(0, 215, 0)']], [' verde.', yellowOnBlue]];
@@ -209,7 +213,7 @@ async function layoutALettersAndColours({ browser, origin }) {
     const got = await colourOf(text);
     check(JSON.stringify(got) === JSON.stringify(colours), `"${text}" is in ${JSON.stringify(got)}, expected ${JSON.stringify(colours)}`);
   }
-  return problems;
+  return problems.concat(moreProblems);
 }
 
 async function menuIsAFramedBox({ browser, origin }) {
