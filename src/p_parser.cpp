@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "voc_index.h"
+#include "backslash_commands.h"
 
 #include <cstring>
 
@@ -180,12 +181,14 @@ static void read_new_line(void) {
     out_text(sysmess, flag[42] != 0 ? flag[42] : 2 + x_random(4));
     last_verb = 0;
     input_buffer[0] = 0;
-    while (input_buffer[0] == 0) {
+    // A line that korvel takes for itself is no sentence: another is read,
+    // unless it asked for the location to be described first.
+    while (input_buffer[0] == 0 && must_desc == 0) {
         rb_update_nextline();
         out_colors(sysmess, 34);
         out_text(sysmess, 33);
         input();
-        if (toggled_debug()) input_buffer[0] = 0;
+        if (toggled_debug() || backslash_command(input_buffer)) input_buffer[0] = 0;
     }
     search_words();
 }

@@ -1028,6 +1028,7 @@ void main_loop(void) {
         if (must_desc == 1) continue;  // table 2 asked to describe: no sentence read
 
         parser();
+        if (must_desc == 1) continue;  // no sentence: a korvel command asked for a description
         if (flag[33] == 255) {
             answer_and_drop_line(6);
             continue;

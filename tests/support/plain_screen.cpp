@@ -2,6 +2,7 @@
 
 #include "plain_screen.h"
 
+#include "backslash_commands.h"
 #include "device.h"
 #include "fixture.h"
 #include "korvel.h"
@@ -40,6 +41,7 @@ void reset_parser() {
     memset(flag_quoted, 0, sizeof flag_quoted);
     has_quoted = 0;
     current_noun = last_noun = no_input = last_verb = 0;
+    backslash_reset();
 }
 
 void reset_engine_and_debugger() {
