@@ -37,12 +37,15 @@ const ADDRESS_OPTIONS = [
 // The key code for a keyboard event, or null when the browser should have it
 // (Tab, function keys, copying with Ctrl-C).
 function keyCode(event) {
-  if (event.isComposing || event.altKey || event.metaKey) return null;
-  if (event.ctrlKey) return CTRL_KEYS[event.key.toLowerCase()] ?? null;
-  if (event.key in KEY) return KEY[event.key];
+  if (event.isComposing || event.metaKey) return null;
+  // AltGr (Ctrl and Alt together on some systems) types @, # and [ on many keyboards.
+  const altGraph = event.getModifierState('AltGraph');
   const chars = [...event.key];
-  if (chars.length === 1) return TYPED_CHARACTER | chars[0].codePointAt(0);
-  return null;
+  if (chars.length === 1 && (altGraph || (!event.ctrlKey && !event.altKey))) return TYPED_CHARACTER | chars[0].codePointAt(0);
+  const named = (table, name) => (Object.hasOwn(table, name) ? table[name] : null);
+  if (event.ctrlKey && !event.altKey) return named(CTRL_KEYS, event.key.toLowerCase());
+  if (event.ctrlKey || event.altKey) return null;
+  return named(KEY, event.key);
 }
 
 // The 80 by 25 cells of one game's screen, drawn into the page as text rows.

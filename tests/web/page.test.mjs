@@ -190,6 +190,38 @@ async function demoWalkthroughMatchesTheTranscript({ browser, origin }) {
   return problems;
 }
 
+// The line editor's keys as the keyboard sends them: Home, Delete, End,
+// Backspace, Up for the last line, Escape to clear; Ctrl-C is left to the
+// browser (copying) and types nothing.
+async function editingKeysWork({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin);
+  const inputRow = async () => (await screenRows(page)).filter(row => row.startsWith('>')).pop();
+  const press = async (...keys) => {
+    for (const key of keys) {
+      const before = (await state(page)).waits;
+      if (key.length === 1) await pressCharacter(page, session, key);
+      else if (key === 'Control+c') {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('c');
+        await page.keyboard.up('Control');
+        continue;  // nothing reaches the game, so it does not wait again
+      } else await page.keyboard.press(key);
+      await waitForGame(page, before);
+    }
+  };
+  await press('a', 'x', 'e', 'Home', 'Delete', 'End', 'Backspace');
+  check(await inputRow() === '>X_', `after Home, Delete, End and Backspace the line is ${await inputRow()}`);
+  await press('Backspace', 'n', 'Control+c');
+  check(await inputRow() === '>N_', `after Ctrl-C the line is ${await inputRow()}`);
+  await press('Enter');
+  await checkLastPlace(page, 'Estás en un jardín descuidado', 'the edited line');
+  await press('ArrowUp');
+  check(await inputRow() === '>N_', `Up recalls ${await inputRow()}`);
+  await press('Escape');
+  check(await inputRow() === '>_', `Escape leaves ${await inputRow()}`);
+  return problems;
+}
+
 // The letters as layout A shows them, or as stored with ?layout=none; the colours.
 async function layoutALettersAndColours({ browser, origin }) {
   const { page, session, problems } = await openPage(browser, origin, '?game=games/colours.sna');
@@ -361,6 +393,7 @@ async function savedGameSurvivesAReload({ browser, origin }) {
 
 const tests = [
   ['the demo walkthrough shows the plain transcript', demoWalkthroughMatchesTheTranscript],
+  ['the line editor takes its keys from the keyboard', editingKeysWork],
   ['a layout A game shows its letters and colours', layoutALettersAndColours],
   ['the menu is a framed box', menuIsAFramedBox],
   ['the debugger echoes its command lines', debuggerLinesAreEchoed],
