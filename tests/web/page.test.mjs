@@ -222,6 +222,28 @@ async function editingKeysWork({ browser, origin }) {
   return problems;
 }
 
+// korvel's own \undo takes back a typed line, as in the terminal.
+async function undoTakesBackALine({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin);
+  const after = async typed => {
+    const rows = await screenRows(page);
+    return rows.slice(rows.lastIndexOf(typed) + 1);
+  };
+  await typeLine(page, session, 'n');
+  await typeLine(page, session, 'coge la bolsa');
+  check((await after('>COGE LA BOLSA'))[0] === 'Ahora tengo una bolsa de tela.', 'the bag was not taken');
+  await typeLine(page, session, '\\undo');
+  const undone = await after('>\\UNDO');
+  check(undone[0].startsWith('Estás en un jardín descuidado') && undone.includes('Puedo ver una bolsa de tela.'),
+        `\\undo did not put the bag back:\n${undone.join('\n')}`);
+  await typeLine(page, session, 'i');
+  check((await after('>I')).slice(0, 2).join('|') === 'Llevo:|Nada.', 'the bag is still carried after \\undo');
+  await typeLine(page, session, '\\u');
+  await typeLine(page, session, '\\u');
+  await checkLastPlace(page, 'Estás en un camino de tierra', 'two more \\u');
+  return problems;
+}
+
 // The letters as layout A shows them, or as stored with ?layout=none; the colours.
 async function layoutALettersAndColours({ browser, origin }) {
   const { page, session, problems } = await openPage(browser, origin, '?game=games/colours.sna');
@@ -394,6 +416,7 @@ async function savedGameSurvivesAReload({ browser, origin }) {
 const tests = [
   ['the demo walkthrough shows the plain transcript', demoWalkthroughMatchesTheTranscript],
   ['the line editor takes its keys from the keyboard', editingKeysWork],
+  ['\\undo takes back a typed line', undoTakesBackALine],
   ['a layout A game shows its letters and colours', layoutALettersAndColours],
   ['the menu is a framed box', menuIsAFramedBox],
   ['the debugger echoes its command lines', debuggerLinesAreEchoed],
