@@ -49,7 +49,7 @@ fi
 version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sources=()
 for f in src/*.cpp web/*.cpp; do
-  case $f in src/device_curses.cpp | src/tape_library_dl.cpp) continue ;; esac  # the page links libspectrum in
+  case $f in src/device_curses*.cpp | src/tape_library_dl.cpp) continue ;; esac  # the page links libspectrum in
   sources+=("$f")
 done
 

@@ -23,11 +23,15 @@ enum {
     DEV_KEY_BACKSPACE,
     DEV_KEY_DC,                 // delete the character under the cursor
     DEV_KEY_OTHER,              // any other key: a function key, a non-Latin-1 letter
+    DEV_KEY_RESIZE,             // the screen changed size (never typed input)
     KEY_TYPED_LETTER = 0x10000  // OR a Latin-1 code 160..255 typed as a letter
 };
 
 struct korvel_device {
     const char *name;
+    // Why this front end cannot run on this terminal (one short line for
+    // standard error), or nullptr when it can. Left null: it always can.
+    const char *(*unusable)(void);
     void (*open)(void);
     void (*close)(void);
     int (*columns)(void);
@@ -46,7 +50,9 @@ struct korvel_device {
     void (*rule)(int row, int pair);
     void (*place_cursor)(int row, int column);  // the terminal's visible cursor
     void (*refresh)(void);
-    // One key of the line editor (codes above); KEY_INPUT_GONE when input ended.
+    // One key of the line editor (codes above); KEY_INPUT_GONE when input
+    // ended, DEV_KEY_RESIZE after a change of size (the screen is then shown
+    // again by the front end, and columns() and rows() give the new size).
     int (*key)(void);
     // A key wait (ANYKEY, PAUSE): any key; a stream front end consumes one
     // whole input line. KEY_INPUT_GONE when input ended.
@@ -70,7 +76,19 @@ struct korvel_device {
     void (*window_frame)(int pair);
     int (*window_key)(void);
     void (*window_close)(int first_row, int row_count);
+    // The screen is full: show text (Unicode, at most one row) at the start
+    // of the bottom row in curses colours ink on paper, wait for one key,
+    // blank that row again. Returns the key, or KEY_INPUT_GONE. Left null by
+    // a front end that never pauses.
+    int (*pause)(const char32_t *text, int length, int ink, int paper);
 };
+
+// What the player asked for (command line, environment), set before open.
+struct device_settings {
+    int colour = 1;  // 0: everything in the terminal's own colours
+    int pause = 1;   // 0: never stop when the screen fills
+};
+extern device_settings dev_settings;
 
 extern const korvel_device *dev;
 extern const korvel_device curses_device;
@@ -78,6 +96,10 @@ extern const korvel_device plain_device;
 // The full-screen front end of this build: curses in the terminal, the page
 // in the web build.
 const korvel_device *screen_device(void);
+// The front end for this run: the plain stream when asked for, when standard
+// input or output is not a terminal, or when the screen's front end cannot
+// drive the terminal (then one line on standard error says why).
+const korvel_device *choose_device(int plain_wanted);
 
 // Test hook: point the plain device at other streams (an input script and a
 // capture of the output) and forget any half-read input line. Passing
@@ -90,6 +112,17 @@ void plain_device_streams(FILE *in, FILE *out);
 // DISPLAY_PLACEHOLDER for codes without a glyph (controls, UDGs 144 to 159).
 char32_t display_char(uint8_t code);
 constexpr char32_t DISPLAY_PLACEHOLDER = 0x2592;  // medium shade
+// The closest ASCII character to c, for a character set that cannot show it
+// (á as a, ¿ as ?, © as c); "#" for graphics and anything without one.
+char ascii_fallback(char32_t c);
+// Sets the character type from the environment; a C or POSIX locale becomes
+// C.UTF-8 where the system has it, since terminals today are UTF-8.
+void terminal_locale_setup(void);
+// Whether the locale's character set can show c, and its bytes there (at
+// least 8 bytes of room; the length, 0 when it cannot).
+int locale_encode(char32_t c, char *out);
+// The locale's character set is UTF-8.
+int locale_is_utf8(void);
 // Writes the UTF-8 form of c to out (at least 4 bytes); returns the length.
 int utf8_encode(char32_t c, char *out);
 // Reads one UTF-8 character from s (len bytes available); returns the bytes

@@ -1,6 +1,72 @@
-// device_common - what both front ends share: the glyph of each screen byte and UTF-8 coding.
+// device_common - what both front ends share: the glyph of each screen byte, the locale's character set, UTF-8 coding.
 
 #include "device.h"
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <unistd.h>
+
+device_settings dev_settings;
+
+const korvel_device *choose_device(int plain_wanted) {
+    if (plain_wanted || !isatty(0) || !isatty(1)) return &plain_device;
+    const korvel_device *screen = screen_device();
+    if (screen->unusable) {
+        if (const char *why = screen->unusable()) {
+            fprintf(stderr, "korvel: %s: se juega en texto simple\n", why);
+            return &plain_device;
+        }
+    }
+    return screen;
+}
+
+static int utf8_locale;
+
+void terminal_locale_setup(void) {
+    static int done;
+    if (done) return;
+    done = 1;
+    // Only the character type: korvel's own case rules and tests stay ASCII.
+    const char *chosen = setlocale(LC_CTYPE, "");
+    if (!chosen || strcmp(chosen, "C") == 0 || strcmp(chosen, "POSIX") == 0) {
+        if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "C");
+    }
+    utf8_locale = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+int locale_is_utf8(void) { return utf8_locale; }
+
+int locale_encode(char32_t c, char *out) {
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (utf8_locale) return utf8_encode(c, out);
+    char bytes[MB_LEN_MAX];
+    mbstate_t state = {};
+    size_t n = wcrtomb(bytes, wchar_t(c), &state);
+    if (n == size_t(-1) || n > 8) return 0;
+    memcpy(out, bytes, n);
+    return int(n);
+}
+
+// Latin-1 160..255 in ASCII: the letter without its accent, the nearest sign.
+static const char latin1_in_ascii[] =
+    " !cL#Y|S\"ca<--r-o+23'uP.,1o>###?"
+    "AAAAAAACEEEEIIII"
+    "DNOOOOOxOUUUUYTs"
+    "aaaaaaaceeeeiiii"
+    "dnooooo/ouuuuyty";
+
+char ascii_fallback(char32_t c) {
+    if (c < 0x80) return char(c);
+    if (c >= 0xA0 && c <= 0xFF) return latin1_in_ascii[c - 0xA0];
+    return '#';
+}
 
 // The Spectrum's block graphics 128..143: bit 0 top right, bit 1 top left,
 // bit 2 bottom right, bit 3 bottom left.

@@ -8,7 +8,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <curses.h>
+#include <cstring>
+#include <cwchar>
 #include <poll.h>
+
+
+// device_curses_check.cpp: kept apart, since terminfo's header defines
+// macros named like everyday words.
+const char *curses_unusable(void);
 
 namespace {
 
@@ -44,16 +51,29 @@ void install_restore_handlers(void) {
     }
 }
 
+// The character each screen byte shows as: its glyph where the locale's
+// character set has it, else the closest ASCII.
+char32_t glyph[256];
+int colour_on;
+
+char32_t shown_char(char32_t c) {
+    char bytes[8];
+    return locale_encode(c, bytes) ? c : char32_t(ascii_fallback(c));
+}
+
 void curses_open(void) {
     // Curses alone needs the terminal's character type to show Latin-1 letters
     // on a UTF-8 (or Latin-1) terminal; korvel's own case rules stay ASCII.
-    setlocale(LC_CTYPE, "");
+    terminal_locale_setup();
+    for (int code = 0; code < 256; code++) glyph[code] = shown_char(display_char(uint8_t(code)));
+    colour_on = dev_settings.colour;
     initscr();
-    start_color();
+    if (colour_on) start_color();
     nl();  // Enter reads as 10
     noecho();
     cbreak();
     keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);       // typed letters arrive as their 8-bit bytes
     scrollok(stdscr, FALSE);  // the screen writer scrolls by itself
     set_escdelay(25);         // Escape clears the line at once
     screen_open = 1;
@@ -69,14 +89,20 @@ void make_cell(cchar_t *cell, char32_t c, int pair) {
     setcchar(cell, text, A_NORMAL, short(pair), nullptr);
 }
 
+// With colour off every cell takes pair 0, the terminal's own colours.
+int shown_pair(int pair) { return colour_on ? pair : 0; }
+
 void curses_put(int row, int column, uint8_t code, int pair) {
     cchar_t cell;
-    make_cell(&cell, display_char(code), pair);
+    make_cell(&cell, glyph[code], shown_pair(pair));
     mvadd_wch(row, column, &cell);
 }
 
 void curses_new_row(void) {}
-void curses_define_pair(int pair, int ink, int paper) { init_pair(short(pair), short(ink), short(paper)); }
+
+void curses_define_pair(int pair, int ink, int paper) {
+    if (colour_on) init_pair(short(pair), short(ink), short(paper));
+}
 void curses_clear(void) { clear(); }
 
 void curses_scroll(int top_row) {
@@ -86,7 +112,7 @@ void curses_scroll(int top_row) {
 
 void curses_rule(int row, int pair) {
     move(row, 0);
-    for (int i = 0; i < COLS; i++) addch(ACS_HLINE | COLOR_PAIR(pair));
+    for (int i = 0; i < COLS; i++) addch(ACS_HLINE | COLOR_PAIR(shown_pair(pair)));
 }
 
 void curses_place_cursor(int row, int column) { move(row, column); }
@@ -115,29 +141,108 @@ int function_key(wint_t k) {
     }
 }
 
-int read_key(WINDOW *window) {
+// The rest of a UTF-8 character whose first byte is lead. Bytes that do not
+// continue it go back to the input, and lead counts as a Latin-1 letter, so
+// that no byte can leave the editor waiting for the rest of a character.
+char32_t utf8_typed(WINDOW *window, int lead) {
+    unsigned char bytes[4] = {(unsigned char)lead};
+    int follow = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+    int have = 1;
+    wtimeout(window, 200);  // the rest of a character comes with it
+    while (have <= follow) {
+        int b = wgetch(window);
+        if (b == ERR) break;
+        if ((b & 0xC0) != 0x80 || b > 0xFF) {
+            ungetch(b);
+            break;
+        }
+        bytes[have++] = (unsigned char)b;
+    }
+    wtimeout(window, -1);
+    char32_t c;
+    int used = utf8_decode(bytes, have, &c);
+    for (int i = have - 1; i >= used; i--) ungetch(bytes[i]);
+    return c;
+}
+
+// The character a typed byte starts, in the locale's character set: bytes are
+// read one by one and decoded here, never by curses' own wide reading, which
+// waits for ever on a byte that the locale cannot decode.
+char32_t typed_char(WINDOW *window, int byte) {
+    if (byte < 0x80) return char32_t(byte);
+    if (MB_CUR_MAX == 1) {  // Latin-1 and the other one-byte sets
+        char b = char(byte);
+        wchar_t w;
+        mbstate_t state = {};
+        if (mbrtowc(&w, &b, 1, &state) == 1) return char32_t(w);
+    }
+    // UTF-8, or an ASCII locale on what is most likely a UTF-8 terminal.
+    return utf8_typed(window, byte);
+}
+
+// After a change of size the whole screen is sent again, as curses holds it.
+void show_again(WINDOW *window) {
+    clearok(curscr, TRUE);
+    wnoutrefresh(stdscr);
+    if (window != stdscr) {
+        touchwin(window);
+        wnoutrefresh(window);
+    }
+    doupdate();
+}
+
+// One key in korvel's codes; a change of size is DEV_KEY_RESIZE when
+// report_resize is set and otherwise no key at all.
+int read_key(WINDOW *window, int report_resize) {
     for (int errors = 0;;) {
-        wint_t k;
-        int kind = wget_wch(window, &k);
-        if (kind == ERR) {
+        int k = wgetch(window);
+        if (k == ERR) {
             if (input_closed(++errors)) return KEY_INPUT_GONE;
             continue;
         }
-        if (kind == KEY_CODE_YES) {
-            if (k == KEY_RESIZE) continue;
-            return function_key(k);
+        if (k == KEY_RESIZE) {
+            show_again(window);
+            if (report_resize) return DEV_KEY_RESIZE;
+            continue;
         }
-        return key_for_char(char32_t(k));
+        if (k >= KEY_MIN) return function_key(k);
+        return key_for_char(typed_char(window, k));
     }
 }
 
-int curses_key(void) { return read_key(stdscr); }
+int curses_key(void) { return read_key(stdscr, 1); }
+int curses_wait_key(void) { return read_key(stdscr, 0); }
 
+void echo_char(char32_t c) {
+    cchar_t cell;
+    make_cell(&cell, shown_char(c), 0);
+    add_wch(&cell);
+}
+
+// The debugger's command line, echoed as typed. A change of size is no
+// input: the line goes on.
 int curses_read_line(char *buffer, int size) {
-    echo();
-    int result = getnstr(buffer, size - 1);
-    noecho();
-    return result != ERR;
+    int length = 0;
+    for (;;) {
+        int key = read_key(stdscr, 0);
+        if (key == KEY_INPUT_GONE) return 0;
+        if (key == 10) break;
+        if (key == DEV_KEY_BACKSPACE || key == 8 || key == 127) {
+            if (length == 0) continue;
+            length--;
+            int row, column;
+            getyx(stdscr, row, column);
+            mvaddch(row, column - 1, ' ');
+            move(row, column - 1);
+            continue;
+        }
+        int c = key & KEY_TYPED_LETTER ? key & 0xFF : key;
+        if (c < 32 || c > 255 || (c >= 127 && c < 160) || length >= size - 1) continue;
+        buffer[length++] = char(c);
+        echo_char(char32_t(c));
+    }
+    buffer[length] = 0;
+    return 1;
 }
 
 void curses_edit_begin(void) {}
@@ -156,19 +261,19 @@ void curses_window_text(int row, int column, const char *latin1_text, int pair) 
     wmove(menu_window, row, column);
     for (const char *p = latin1_text; *p; p++) {
         cchar_t cell;
-        make_cell(&cell, display_char(uint8_t(*p)), pair);
+        make_cell(&cell, glyph[uint8_t(*p)], shown_pair(pair));
         wadd_wch(menu_window, &cell);
     }
 }
 
 void curses_window_frame(int pair) {
-    wattrset(menu_window, COLOR_PAIR(pair));
+    wattrset(menu_window, COLOR_PAIR(shown_pair(pair)));
     box(menu_window, ACS_VLINE, ACS_HLINE);
 }
 
 int curses_window_key(void) {
     wrefresh(menu_window);
-    return read_key(menu_window);
+    return read_key(menu_window, 0);
 }
 
 void curses_window_close(int first_row, int row_count) {
@@ -179,10 +284,44 @@ void curses_window_close(int first_row, int row_count) {
     refresh();
 }
 
+// The pause's own colour pair, beyond the writer's cycle and the menu's.
+enum { PAUSE_PAIR = 34 };
+
+void draw_pause(const char32_t *text, int length, int pair) {
+    int row = LINES - 1;
+    move(row, 0);
+    clrtoeol();
+    for (int i = 0; i < length && i < COLS; i++) {
+        cchar_t cell;
+        make_cell(&cell, shown_char(text[i]), pair);
+        mvadd_wch(row, i, &cell);
+    }
+}
+
+int curses_pause(const char32_t *text, int length, int ink, int paper) {
+    int pair = colour_on && COLOR_PAIRS > PAUSE_PAIR ? PAUSE_PAIR : 0;
+    if (pair) init_pair(short(pair), short(ink), short(paper));
+    int key;
+    for (;;) {
+        int row = LINES - 1;
+        draw_pause(text, length, pair);
+        key = read_key(stdscr, 1);
+        if (key != DEV_KEY_RESIZE) break;
+        if (row < LINES - 1) {  // the screen grew: the old bottom row is blanked
+            move(row, 0);
+            clrtoeol();
+        }
+    }
+    move(LINES - 1, 0);
+    clrtoeol();
+    return key;
+}
+
 }  // namespace
 
 extern const korvel_device curses_device = {
     .name = "curses",
+    .unusable = curses_unusable,
     .open = curses_open,
     .close = curses_close,
     .columns = curses_columns,
@@ -196,7 +335,7 @@ extern const korvel_device curses_device = {
     .place_cursor = curses_place_cursor,
     .refresh = curses_refresh,
     .key = curses_key,
-    .wait_key = curses_key,
+    .wait_key = curses_wait_key,
     .read_line = curses_read_line,
     .edit_begin = curses_edit_begin,
     .edit_end = curses_edit_end,
@@ -206,6 +345,7 @@ extern const korvel_device curses_device = {
     .window_frame = curses_window_frame,
     .window_key = curses_window_key,
     .window_close = curses_window_close,
+    .pause = curses_pause,
 };
 
 const korvel_device *screen_device(void) { return &curses_device; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr int plain_columns = 80;
 constexpr int plain_rows = 25;
 
 FILE *in_stream;  // nullptr: standard input
-plain_writer screen = {stdout, 0, 0};
+plain_writer screen = {stdout, 0, 0, 0, 0, 0};
 
 // The input line being handed out as keys, whole: an Escape or "$" late in a
 // long line still acts on what came before it.
@@ -50,7 +51,16 @@ const unsigned char *line_bytes(const std::string &line, size_t from) {
     return reinterpret_cast<const unsigned char *>(line.data()) + from;
 }
 
-void plain_open(void) {}
+// At a terminal the text follows the locale's character set, and the
+// terminal itself shows the typed lines; to pipes and files, UTF-8 and the
+// lines written back.
+void look_at_streams(void) {
+    screen.typed_shown = isatty(fileno(in()));
+    screen.in_locale = isatty(fileno(screen.stream));
+    if (screen.in_locale) terminal_locale_setup();
+}
+
+void plain_open(void) { look_at_streams(); }
 void plain_close(void) { fflush(screen.stream); }
 int plain_columns_fn(void) { return plain_columns; }
 int plain_rows_fn(void) { return plain_rows; }
@@ -119,6 +129,7 @@ void plain_window_close(int, int) {}
 void plain_device_streams(FILE *in, FILE *out) {
     in_stream = in;
     plain_writer_reset(screen, out ? out : stdout);
+    look_at_streams();
     have_pending = 0;
     pending.clear();
     pending_pos = 0;
@@ -126,6 +137,7 @@ void plain_device_streams(FILE *in, FILE *out) {
 
 extern const korvel_device plain_device = {
     .name = "plain",
+    .unusable = nullptr,  // runs anywhere
     .open = plain_open,
     .close = plain_close,
     .columns = plain_columns_fn,
@@ -149,4 +161,5 @@ extern const korvel_device plain_device = {
     .window_frame = plain_window_frame,
     .window_key = plain_window_key,
     .window_close = plain_window_close,
+    .pause = nullptr,  // never pauses
 };

@@ -266,6 +266,8 @@ void grf_puts(const byte *txt);
 void grf_printf(const char *format, ...);
 void grf_putchar(int c);
 void grf_separator(void);
+// The byte the writer hands the screen for a printable code 32..163.
+byte grf_shown_byte(byte code);
 int grf_getch(void);  // a key wait (ANYKEY, PAUSE); ends the game when input is gone
 // The step debugger's command line: read at the writer's cursor with the
 // terminal's own echo, then a newline; ends the game when input is gone.

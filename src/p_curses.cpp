@@ -6,6 +6,7 @@
 #include "korvel.h"
 #include "layout.h"
 #include "device.h"
+#include "screen_pause.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -56,11 +57,21 @@ static int text_top(void) {
     return grf_line < 0 ? 0 : grf_line;
 }
 
-static void scroll_into_screen(void) {
+// Returns whether the screen scrolled.
+static int scroll_into_screen(void) {
+    int scrolled = 0;
     while (cy >= dev->rows() && cy > 0) {
         cy--;
         grf_scroll();
+        scrolled = 1;
     }
+    return scrolled;
+}
+
+// The writer's cursor came to a row's start: at the bottom row, the screen
+// may be full of text the player has not seen yet.
+static void check_screen_full(void) {
+    if (cx == 0 && cy == dev->rows() - 1) pause_at_bottom(text_top());
 }
 
 static void next_row(void) {
@@ -68,6 +79,7 @@ static void next_row(void) {
     cy++;
     dev->new_row();
     scroll_into_screen();
+    check_screen_full();
 }
 
 void grf_init(void) {
@@ -79,6 +91,7 @@ void grf_init(void) {
     dev->open();
     grf_color_change();
     dev->clear();
+    pause_note_clear();
 }
 
 void grf_end(void) {
@@ -93,6 +106,7 @@ void grf_end(void) {
 void grf_cls(void) {
     grf_restore_defaults();
     dev->clear();
+    pause_note_clear();
     cx = 0;
     cy = text_top();
 }
@@ -136,13 +150,15 @@ void grf_color_change(void) {
 
 void grf_scroll(void) {
     dev->refresh();  // the row about to scroll away is shown first
-    dev->scroll(text_top());
+    int top = text_top();
+    dev->scroll(top);
+    pause_note_scroll(top);
 }
 
 void grf_gotoxy(int x, int y) {
     cx = x < 0 ? 0 : x;
     cy = y < 0 ? 0 : y;
-    scroll_into_screen();
+    if (scroll_into_screen()) check_screen_full();
 }
 
 // One character at the cursor on a screen of this size.
@@ -152,6 +168,7 @@ static void put_char(byte code, int columns, int rows) {
     if (cx >= columns) next_row();
     if (cy >= rows) cy = rows > 0 ? rows - 1 : 0;
     dev->put(cy, cx, code, pair);
+    pause_note_text(cy);
     cx++;
     if (cx >= columns) next_row();
 }
@@ -203,7 +220,7 @@ static int waiting_control(void) {
 }
 
 // The byte that the writer hands to the screen for a printable code.
-static byte shown_byte(byte code) {
+byte grf_shown_byte(byte code) {
     // A registered UDG has no glyph here. UDGs R and S and Q (160 to 162)
     // would read as Latin-1 letters, so they are shown as UDG A is: as the
     // placeholder, like the others.
@@ -227,7 +244,7 @@ void grf_puts(const byte *txt) {
     while (*p != 0 && *p != CODE_END) {
         byte c = *p++;
         if ((c >= 144 && c <= 162 && udg) || (c >= 32 && c <= 163)) {
-            put_char(shown_byte(c), columns, rows);
+            put_char(grf_shown_byte(c), columns, rows);
         } else if (c == CODE_NEWLINE) {
             next_row();
         } else if (c >= 1 && c <= n_charsets) {
@@ -256,7 +273,7 @@ void grf_putchar(int c) {
     // Most calls bring one printable code with no control waiting for its
     // parameter: it goes to the screen as grf_puts would write it.
     if (c >= 32 && c <= 163 && !waiting_control()) {
-        grf_char(blank_bitmap, shown_byte(byte(c)));
+        grf_char(blank_bitmap, grf_shown_byte(byte(c)));
         return;
     }
     byte s[2] = {byte(c), CODE_END};
@@ -270,6 +287,7 @@ void grf_separator(void) {
     grf_paper = 1;
     grf_color_change();
     dev->rule(cy, pair);
+    pause_note_text(cy);
     grf_putchar(CODE_NEWLINE);
     grf_ink = ink;
     grf_paper = paper;
@@ -279,12 +297,14 @@ void grf_separator(void) {
 int grf_getch(void) {
     int key = dev->wait_key();
     if (key == KEY_INPUT_GONE) input_ended();
+    pause_note_key();
     return key;
 }
 
 void grf_read_line(char *buffer, int size) {
     dev->place_cursor(cy, cx);
     if (!dev->read_line(buffer, size)) input_ended();
+    pause_note_key();
     grf_putchar(CODE_NEWLINE);
 }
 
@@ -420,7 +440,7 @@ void grf_enc_puts(const byte *ptr) {
 static int typed_letter_code(int latin1) {
     if (latin1 >= 192 && latin1 <= 222 && latin1 != 215) latin1 += 32;
     for (int code = 32; code <= 163; code++)
-        if (shown_byte(byte(code)) == latin1) return code;
+        if (grf_shown_byte(byte(code)) == latin1) return code;
     return -1;
 }
 
@@ -483,7 +503,31 @@ static void edit_browse(edit_line &e, int back) {
     e.buffer[e.blen] = CODE_END;
 }
 
+// The typed line no longer fits its row (the screen narrowed): its start is
+// shown, as much as the row holds, and all of it is kept.
+static void edit_draw_cut(edit_line &e, int ix, int iy, const byte *prompt) {
+    int room = dev->columns() - 1 - ix - grf_enc_len(prompt);
+    grf_gotoxy(ix, iy);
+    int shown = 0;
+    for (int i = 0; i <= e.blen && shown < room; i++) {
+        if (i == e.bpos) grf_enc_puts(prompt);
+        if (i == e.blen) break;
+        grf_char(blank_bitmap, grf_shown_byte(byte(e.buffer[i])));
+        shown++;
+    }
+    // The rest of the row is blanked, its last cell too (without the wrap a
+    // write there would bring): it may hold what the row showed before.
+    while (cy == iy && cx < dev->columns() - 1) grf_char(blank_bitmap, ' ');
+    if (cy == iy && cx == dev->columns() - 1) dev->put(iy, cx, ' ', pair);
+    grf_gotoxy(ix, iy);
+    dev->place_cursor(iy, ix + (e.bpos < shown ? e.bpos : shown));
+}
+
 static void edit_draw(edit_line &e, int ix, int iy, const byte *prompt) {
+    if (e.blen > e.ilen) {
+        edit_draw_cut(e, ix, iy, prompt);
+        return;
+    }
     grf_gotoxy(ix, iy);
     char under_cursor = e.buffer[e.bpos];
     e.buffer[e.bpos] = CODE_END;
@@ -494,6 +538,13 @@ static void edit_draw(edit_line &e, int ix, int iy, const byte *prompt) {
     for (int i = e.blen; i < e.ilen; i++) grf_char(blank_bitmap, ' ');
     grf_gotoxy(ix, iy);
     dev->place_cursor(iy, ix + e.bpos);
+}
+
+// Room for the line at column ix: never none, never more than a history slot.
+static int edit_room(int ix, int cursor_width) {
+    int ilen = dev->columns() - cursor_width - ix - 4;
+    if (ilen < 1) ilen = 1;
+    return ilen > EDIT_WIDEST_LINE ? EDIT_WIDEST_LINE : ilen;
 }
 
 // Acts on one key; returns 1 when Enter accepts the line.
@@ -550,15 +601,12 @@ void grf_input(char *buffer, const byte *prompt) {
     // A line always has room: with none left on this row it starts on the
     // next; and it never outgrows a history slot.
     int cursor_width = grf_enc_len(prompt);
-    e.ilen = dev->columns() - cursor_width - ix - 4;
-    if (e.ilen < 1 && ix > 0) {
+    if (dev->columns() - cursor_width - ix - 4 < 1 && ix > 0) {
         grf_gotoxy(0, cy + 1);
         ix = cx;
         iy = cy;
-        e.ilen = dev->columns() - cursor_width - ix - 4;
     }
-    if (e.ilen < 1) e.ilen = 1;
-    if (e.ilen > EDIT_WIDEST_LINE) e.ilen = EDIT_WIDEST_LINE;
+    e.ilen = edit_room(ix, cursor_width);
     buffer[0] = CODE_END;
     grf_defcharno = grf_charno;
 
@@ -567,19 +615,33 @@ void grf_input(char *buffer, const byte *prompt) {
         if (!dev->editing_unseen) edit_draw(e, ix, iy, prompt);
         int key = dev->key();
         if (key == KEY_INPUT_GONE) input_ended();
+        if (key == DEV_KEY_RESIZE) {
+            // The width limit follows the screen; what was typed stays.
+            if (iy >= dev->rows()) iy = dev->rows() > 0 ? dev->rows() - 1 : 0;
+            e.ilen = edit_room(ix, cursor_width);
+            continue;
+        }
+        pause_note_key();
         if (edit_key(e, key)) break;
     }
 
     buffer[e.blen] = CODE_END;
-    if (!dev->editing_unseen) {
+    if (!dev->editing_unseen && e.blen > e.ilen) {
+        // The accepted line is drawn again without the cursor, cut as it was.
+        int bpos = e.bpos;
+        e.bpos = e.blen + 1;
+        edit_draw_cut(e, ix, iy, nullptr);
+        e.bpos = bpos;
+    } else if (!dev->editing_unseen) {
         // The accepted line is drawn again without the cursor.
         grf_gotoxy(ix, iy);
         grf_puts((const byte *)buffer);
         for (int i = dev->columns() - 2 - ix - e.blen; i > 0; i--) grf_char(blank_bitmap, ' ');
     }
     uint8_t shown[EDIT_WIDEST_LINE];
-    for (int i = 0; i < e.blen; i++) shown[i] = shown_byte(byte(buffer[i]));
+    for (int i = 0; i < e.blen; i++) shown[i] = grf_shown_byte(byte(buffer[i]));
     dev->edit_end(shown, e.blen);
+    pause_note_key();  // the typed line is the player's own
     grf_gotoxy(0, iy + 1);
 
     buffer[e.blen] = 0;
@@ -632,6 +694,7 @@ void grf_menu(const char *options, int option_size, int option_count) {
             dev->window_text(i - top + 1, 1, row, i == selected ? MENU_PAIR_SELECTED : MENU_PAIR_FRAME);
         }
         int key = dev->window_key();
+        pause_note_key();
         if (key == KEY_INPUT_GONE) {
             dev->window_close(top_row, menu_size + 2);
             input_ended();

@@ -88,7 +88,9 @@ static const char usage_text[] =
     "\n"
     "korvel <spectrum_snapshot.sp>\n";
 
-enum option_id { OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT, OPT_TRANSCRIPT };
+enum option_id {
+    OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT, OPT_TRANSCRIPT, OPT_NO_PAUSE, OPT_NO_COLOR
+};
 
 struct option_row {
     option_id id;
@@ -108,6 +110,8 @@ static const option_row options[] = {
     {OPT_DATABASE, "--database", "N", "juega la base de datos número N de la cinta"},
     {OPT_LAYOUT, "--layout", "A|B|none", "impone la tabla de acentos (none: los símbolos tal cual)"},
     {OPT_TRANSCRIPT, "--transcript", "FICHERO", "añade a FICHERO lo que se ve y se teclea, como texto sin formato"},
+    {OPT_NO_PAUSE, "--no-pause", nullptr, "no espera una tecla cuando la pantalla se llena"},
+    {OPT_NO_COLOR, "--no-color", nullptr, "todo el texto en los colores del terminal (como NO_COLOR)"},
 };
 
 int option_names(int i, const char **name, const char **short_name, const char **value) {
@@ -146,8 +150,6 @@ static const option_row *find_option(const char *arg, const char **inline_value)
     return nullptr;
 }
 
-static int stream_is_terminal(void) { return isatty(0) && isatty(1); }
-
 // Words before the snapshot's name that start with "-" are options ("-" alone
 // is a name).
 static int is_option_word(const char *arg) { return arg[0] == '-' && arg[1] != 0; }
@@ -179,6 +181,9 @@ int run_korvel(int argc, char **argv) {
     int plain = 0, listing = 0;
     const char *transcript_name = nullptr;
     int arg = 1;
+    // NO_COLOR set to anything but nothing asks for no colours (no-color.org).
+    const char *no_color = getenv("NO_COLOR");
+    if (no_color && *no_color) dev_settings.colour = 0;
     for (; arg < argc && is_option_word(argv[arg]); arg++) {
         const char *value;
         const option_row *o = find_option(argv[arg], &value);
@@ -211,6 +216,8 @@ int run_korvel(int argc, char **argv) {
             }
             break;
         case OPT_TRANSCRIPT: transcript_name = value; break;
+        case OPT_NO_PAUSE: dev_settings.pause = 0; break;
+        case OPT_NO_COLOR: dev_settings.colour = 0; break;
         }
     }
     if (arg >= argc) {
@@ -227,7 +234,7 @@ int run_korvel(int argc, char **argv) {
         fflush(stdout);
         return 1;
     }
-    dev = (plain || !stream_is_terminal()) ? &plain_device : screen_device();
+    dev = choose_device(plain);
     if (transcript_name) transcript_start(transcript_name);
     grf_init();
     fill_translation_table();

@@ -1,6 +1,7 @@
 // p_out - the message printer, the output ring with its word wrap, and line input.
 
 #include "korvel.h"
+#include "device.h"
 
 byte rb[4096];
 byte *rb_ptr = rb;
@@ -9,8 +10,15 @@ int rb_col;
 int nocaps;
 int showingdebug;
 
-// Wrapped lines never hold more than this many characters, whatever the terminal.
-static const int line_width = 79;
+// Wrapped lines never hold more than 79 characters; on a narrower screen they
+// end one column short of its edge, so that words break at spaces there too.
+static const int widest_line = 79;
+
+static int wrap_width(void) {
+    int columns = dev->columns();
+    if (columns > widest_line) return widest_line;
+    return columns > 1 ? columns - 1 : 1;
+}
 static const int stored_end = 0xE0;  // the stored byte that ends an encoded text
 
 // ---------------------------------------------------------------------------
@@ -101,9 +109,9 @@ static int is_printable(int c) { return c >= 32 && c <= 163; }
 // Shows up to `most` printable items from the read position at once: the
 // screen writer takes them as one string, as it would take them one by one.
 static int show_printable_run(int most) {
-    byte run[line_width + 2];
+    byte run[widest_line + 2];
     int n = 0;
-    if (most > line_width) most = line_width;
+    if (most > widest_line) most = widest_line;
     while (n < most && !ring_empty() && is_printable(*rb_out)) {
         run[n++] = *rb_out;
         rb_out = ring_next(rb_out);
@@ -145,7 +153,7 @@ void rb_display(int numchars) {
 // the space reach the screen first, so the new line never starts with the
 // space. Spaces the scan has not reached yet are skipped with the scan
 // position instead of being taken off `diff`, which so never goes below 0.
-static void break_at_space(byte *&scan, int &diff, int lastword_diff) {
+static void break_at_space(byte *&scan, int &diff, int lastword_diff, int line_width) {
     if (lastword_diff > 0) rb_display(lastword_diff);
     show_leading_controls();
     for (int dropped = 0; dropped < line_width && !ring_empty() && *rb_out == ' '; dropped++) {
@@ -163,7 +171,7 @@ static void break_at_space(byte *&scan, int &diff, int lastword_diff) {
 // column 79. A line that already held text when the scan began (PRINTAT,
 // BACKAT, an unfinished line left on the screen) takes only what still fits;
 // the rest of the scanned items stay counted in `diff` for the next line.
-static void cut_line(int &diff) {
+static void cut_line(int &diff, int line_width) {
     int room = line_width - rb_col;
     if (room < 0) room = 0;
     if (room > diff) room = diff;
@@ -173,6 +181,7 @@ static void cut_line(int &diff) {
 
 void rb_check(void) {
     if (ring_empty()) return;
+    int line_width = wrap_width();
     byte *scan = rb_out;
     int diff = 0;           // items scanned and not yet shown
     int lastword_diff = 0;  // diff when the last space was scanned
@@ -208,9 +217,9 @@ void rb_check(void) {
         }
         if (rb_col + diff < line_width) continue;
         if (have_break)
-            break_at_space(scan, diff, lastword_diff);
+            break_at_space(scan, diff, lastword_diff, line_width);
         else
-            cut_line(diff);
+            cut_line(diff, line_width);
         rb_nextline();
         lastword_diff = 0;
         have_break = 0;
@@ -219,7 +228,7 @@ void rb_check(void) {
 
 void rb_update(void) {
     rb_check();
-    rb_display(line_width);
+    rb_display(wrap_width());
 }
 
 void rb_update_nextline(void) {

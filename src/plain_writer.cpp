@@ -14,9 +14,13 @@ void write_char(plain_writer &w, char32_t c) {
         putc_unlocked(int(c), w.stream);
         return;
     }
-    char utf8[4];
-    int length = utf8_encode(c, utf8);
-    for (int i = 0; i < length; i++) putc_unlocked(utf8[i], w.stream);
+    char bytes[8];
+    int length = w.in_locale ? locale_encode(c, bytes) : utf8_encode(c, bytes);
+    if (length == 0) {  // a letter the locale's character set has not
+        bytes[0] = ascii_fallback(c);
+        length = 1;
+    }
+    for (int i = 0; i < length; i++) putc_unlocked(bytes[i], w.stream);
 }
 
 }  // namespace
@@ -25,6 +29,9 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.stream = stream;
     w.line_has_text = 0;
     w.editing = 0;
+    w.in_locale = 0;
+    w.typed_shown = 0;
+    w.newline_shown = 0;
 }
 
 void plain_write_cell(plain_writer &w, uint8_t code) {
@@ -35,6 +42,10 @@ void plain_write_cell(plain_writer &w, uint8_t code) {
 
 void plain_write_new_row(plain_writer &w) {
     if (w.editing) return;
+    if (w.newline_shown) {
+        w.newline_shown = 0;
+        return;
+    }
     fputc('\n', w.stream);
     w.line_has_text = 0;
 }
@@ -57,12 +68,18 @@ void plain_write_input_gone(plain_writer &w) { w.editing = 0; }
 
 void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length) {
     w.editing = 0;
+    w.line_has_text = 0;
+    if (w.typed_shown) return;
     for (int i = 0; i < length; i++) write_char(w, display_char(line[i]));
     fputc('\n', w.stream);
-    w.line_has_text = 0;
 }
 
 void plain_write_typed(plain_writer &w, const char *bytes, int length) {
+    if (w.typed_shown) {
+        w.line_has_text = 0;
+        w.newline_shown = 1;
+        return;
+    }
     const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
     for (int at = 0; at < length;) {
         char32_t c;

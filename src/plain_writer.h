@@ -14,6 +14,10 @@ struct plain_writer {
     FILE *stream;
     int line_has_text;  // the last line written is not yet ended by "\n"
     int editing;        // between edit_begin and edit_end: the editor's drawing is not shown
+    // Set by the plain device at a terminal (a fresh writer has both off):
+    int in_locale;      // text in the locale's character set, not UTF-8
+    int typed_shown;    // the terminal has shown each typed line and its newline
+    int newline_shown;  // the newline after the debugger's line is the terminal's
 };
 
 // A fresh writer on stream (nothing written yet, not editing).
@@ -28,8 +32,8 @@ void plain_write_edit_begin(plain_writer &w);
 // ends is shown.
 void plain_write_input_gone(plain_writer &w);
 // The line editor accepted a line (as the screen writer's display bytes): it
-// is written after its prompt and ended by "\n".
+// is written after its prompt and ended by "\n", unless typed_shown.
 void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length);
 // The step debugger's command line as typed: readable UTF-8, control
-// characters left out, as the terminal's echo shows it.
+// characters left out, as the terminal's echo shows it (unless typed_shown).
 void plain_write_typed(plain_writer &w, const char *bytes, int length);

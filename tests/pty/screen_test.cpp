@@ -36,6 +36,12 @@ TEST(PtyScreen, WrapsAtTheLastColumnAndScrollsOnlyBelowTheTextTop) {
     ASSERT_TRUE(s.wait_for([&] { return s.row_text(3) == "B"; })) << s.screen_text();
     EXPECT_EQ(s.row_text(2), a20);  // the 20th character fills the row; the 21st starts the next
     s.send("x");
+    // L4 to L8 fill the scrolling rows with text not seen yet: the screen
+    // waits with its mark on the bottom row before L4 would scroll away.
+    ASSERT_TRUE(s.wait_for([&] { return s.row_text(7) == "▼"; })) << s.screen_text();
+    EXPECT_EQ(s.row_text(2), "L4");
+    EXPECT_EQ(s.row_text(6), "L8");
+    s.send("x");
     ASSERT_TRUE(s.wait_for([&] { return s.row_text(7) == "L9"; })) << s.screen_text();
     const char *expected[] = {"FIJA", "", "L4", "L5", "L6", "L7", "L8", "L9"};
     for (int row = 0; row < 8; row++) EXPECT_EQ(s.row_text(row), expected[row]) << "row " << row;

@@ -12,7 +12,8 @@
 //   input       input(), then "(line)" and a newline with the typed line
 //   wait        a key wait (grf_getch)
 // Then the pending output is written and the screen closed. The front end is
-// chosen as korvel chooses it: curses on a terminal, else the plain stream.
+// chosen as korvel chooses it: curses on a terminal it can drive, else the
+// plain stream.
 #include "korvel.h"
 #include "device.h"
 
@@ -73,7 +74,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (!load_snapshot(argv[1])) return 1;
-    dev = isatty(0) && isatty(1) ? &curses_device : &plain_device;
+    dev = choose_device(0);
     grf_init();
     fill_translation_table();
     for (int i = 2; i < argc; i++) run_step(argv[i]);

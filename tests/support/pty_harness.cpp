@@ -11,6 +11,7 @@
 #include <cstring>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -58,30 +59,49 @@ std::string utf8_of(char32_t c) {
 }
 
 pty_session::pty_session(const std::vector<std::string> &argv, int rows, int columns, bool ignore_hangup)
-    : height(rows), width(columns) {
-    vt = vterm_new(rows, columns);
-    vterm_set_utf8(vt, 1);
+    : pty_session(argv, pty_options{rows, columns, ignore_hangup, {}, false, false}) {}
+
+pty_session::pty_session(const std::vector<std::string> &argv, const pty_options &options)
+    : height(options.rows), width(options.columns) {
+    vt = vterm_new(height, width);
+    vterm_set_utf8(vt, 1);  // a Latin-1 terminal's bytes are turned into UTF-8 on their way in
+    latin1 = options.latin1;
     screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
 
+    int error_ends[2] = {-1, -1};
+    if (options.capture_errors && pipe(error_ends) == 0) error_pipe = error_ends[0];
     struct winsize size = {};
-    size.ws_row = (unsigned short)rows;
-    size.ws_col = (unsigned short)columns;
+    size.ws_row = (unsigned short)height;
+    size.ws_col = (unsigned short)width;
     child = forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
+        if (error_ends[1] >= 0) {
+            dup2(error_ends[1], 2);
+            close(error_ends[0]);
+            close(error_ends[1]);
+        }
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("ESCDELAY");
         unsetenv("LINES");
         unsetenv("COLUMNS");
-        if (ignore_hangup) signal(SIGHUP, SIG_IGN);
+        unsetenv("NO_COLOR");
+        for (const auto &[name, value] : options.env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
         std::vector<char *> args;
         for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
     }
+    if (error_ends[1] >= 0) close(error_ends[1]);
     vterm_output_set_callback(vt, answer_terminal_queries, &master);
 }
 
@@ -91,7 +111,35 @@ pty_session::~pty_session() {
         waitpid(child, nullptr, 0);
     }
     if (master >= 0) close(master);
+    if (error_pipe >= 0) close(error_pipe);
     vterm_free(vt);
+}
+
+void pty_session::resize(int rows, int columns, bool lose_contents) {
+    height = rows;
+    width = columns;
+    vterm_set_size(vt, rows, columns);
+    if (lose_contents) vterm_input_write(vt, "\x1b[2J", 4);
+    struct winsize size = {};
+    size.ws_row = (unsigned short)rows;
+    size.ws_col = (unsigned short)columns;
+    if (master >= 0) ioctl(master, TIOCSWINSZ, &size);  // the program is told by SIGWINCH
+}
+
+std::string pty_session::error_output() {
+    for (;;) {
+        if (error_pipe < 0) return errors;
+        struct pollfd p = {error_pipe, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return errors;
+        char buffer[1024];
+        ssize_t n = read(error_pipe, buffer, sizeof buffer);
+        if (n <= 0) {
+            close(error_pipe);
+            error_pipe = -1;
+            return errors;
+        }
+        errors.append(buffer, size_t(n));
+    }
 }
 
 void pty_session::send(const std::string &bytes) { answer_terminal_queries(bytes.data(), bytes.size(), &master); }
@@ -129,7 +177,13 @@ void pty_session::pump(int wait_ms) {
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) return;
     output.append(buffer, size_t(n));
-    vterm_input_write(vt, buffer, size_t(n));
+    if (!latin1) {
+        vterm_input_write(vt, buffer, size_t(n));
+        return;
+    }
+    std::string utf8;
+    for (ssize_t i = 0; i < n; i++) utf8 += utf8_of(char32_t((unsigned char)buffer[i]));
+    vterm_input_write(vt, utf8.data(), utf8.size());
 }
 
 bool pty_session::wait_for(const std::function<bool()> &ready, int timeout_ms) {

@@ -7,12 +7,14 @@
 //   EXPECT_EQ(s.wait_exit(), 0);
 //
 // The program runs under forkpty with TERM=xterm-256color and the C.UTF-8
-// locale on a screen of the given size. Every wait is a polling loop with a
-// deadline (a few seconds), never a fixed sleep.
+// locale on a screen of the given size (or as pty_options say). Every wait is
+// a polling loop with a deadline (a few seconds), never a fixed sleep.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -35,11 +37,25 @@ namespace keys {
 inline const std::string ctrl_a = "\x01", ctrl_f = "\x06", ctrl_c = "\x03", enter = "\r";
 }  // namespace keys
 
+// How the terminal is set up, beyond the defaults above.
+struct pty_options {
+    int rows = 25;
+    int columns = 80;
+    bool ignore_hangup = false;  // the program starts with SIGHUP ignored, as under nohup
+    // Environment changes after the defaults: a value sets, nullopt unsets.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    // The terminal reads and sends bytes as Latin-1 instead of UTF-8.
+    bool latin1 = false;
+    // Standard error goes to error_output() instead of the test's own.
+    bool capture_errors = false;
+};
+
 class pty_session {
 public:
     // ignore_hangup: the program starts with SIGHUP ignored, as under nohup.
     explicit pty_session(const std::vector<std::string> &argv, int rows = 25, int columns = 80,
                          bool ignore_hangup = false);
+    pty_session(const std::vector<std::string> &argv, const pty_options &options);
     ~pty_session();
     pty_session(const pty_session &) = delete;
     pty_session &operator=(const pty_session &) = delete;
@@ -48,6 +64,12 @@ public:
     void send(pty_key key);
     // Closes the terminal's far end, as when its window is closed.
     void hang_up();
+    // The window changes size. With lose_contents the terminal forgets what
+    // it showed, so that only what the program draws again is seen.
+    void resize(int rows, int columns, bool lose_contents = false);
+    // Everything the program wrote to its standard error so far (with
+    // capture_errors).
+    std::string error_output();
     // Reads the program's output until ready() holds or the deadline passes.
     bool wait_for(const std::function<bool()> &ready, int timeout_ms = 5000);
     bool wait_for_text(const std::string &utf8, int timeout_ms = 5000);
@@ -71,6 +93,9 @@ public:
 private:
     void pump(int wait_ms);
     int master = -1;
+    int error_pipe = -1;
+    bool latin1 = false;
+    std::string errors;
     pid_t child = -1;
     int exit_status = -1;
     int height, width;

@@ -56,6 +56,7 @@ void window_close(int, int) {}
 
 const korvel_device grid_device = {
     .name = "grid",
+    .unusable = nullptr,  // runs anywhere
     .open = grid_open,
     .close = nothing,
     .columns = grid_columns_fn,
@@ -79,6 +80,7 @@ const korvel_device grid_device = {
     .window_frame = window_frame,
     .window_key = no_key,
     .window_close = window_close,
+    .pause = nullptr,  // never pauses
 };
 
 std::string row_text(int row) {

@@ -1,0 +1,71 @@
+// Terminals that curses cannot drive get the plain front end, and at a terminal a typed line is shown once.
+
+#include "fixture.h"
+#include "pty_harness.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+const char *const cave_adventure = R"(
+/VOC
+MIRAR 30 verb
+/STX
+33 ">"
+/MTX
+0 "Ves una cueva."
+/LTX
+0 "Cueva.\n"
+/PRO 0
+> MIRAR _ MES 0 DONE
+)";
+
+struct front_end_case {
+    const char *name;
+    std::optional<std::string> term;
+    std::vector<std::string> options;
+    bool says_why;  // one line on standard error tells why there is no full screen
+};
+
+class PtyFrontEnd : public ::testing::TestWithParam<front_end_case> {};
+
+TEST_P(PtyFrontEnd, PlainStreamAtATerminalShowsEachTypedLineOnce) {
+    const front_end_case &c = GetParam();
+    std::string snap = build_snapshot_file(cave_adventure, ".sna");
+    pty_options options;
+    options.env = {{"TERM", c.term}};
+    options.capture_errors = true;
+    std::vector<std::string> argv = {KORVEL_BINARY};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(snap);
+    pty_session s(argv, options);
+    ASSERT_TRUE(s.wait_for_text("Cueva.\n>")) << s.screen_text();
+    EXPECT_TRUE(s.terminal_canonical());  // no curses: the terminal reads whole lines
+    s.send("mirar\r");
+    ASSERT_TRUE(s.wait_for_text("Ves una cueva.")) << s.screen_text();
+    // The terminal's own echo, then the answer right below it: no second copy.
+    EXPECT_EQ(s.screen_text().rfind("Cueva.\n>mirar\nVes una cueva.\n>\n\n", 0), 0u) << s.screen_text();
+    s.send("\x04");  // end of input at the terminal
+    int status = s.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string errors = s.error_output();
+    if (c.says_why) {
+        EXPECT_EQ(errors.rfind("korvel: ", 0), 0u) << errors;
+        EXPECT_NE(errors.find("texto simple"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    } else {
+        EXPECT_EQ(errors, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, PtyFrontEnd,
+    ::testing::Values(front_end_case{"TermUnset", std::nullopt, {}, true},
+                      front_end_case{"TermEmpty", "", {}, true},
+                      front_end_case{"TermUnknown", "korvel-no-such-terminal", {}, true},
+                      front_end_case{"TermDumb", "dumb", {}, true},
+                      front_end_case{"PlainOption", "xterm-256color", {"--plain"}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
