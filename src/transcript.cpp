@@ -104,6 +104,12 @@ int tee_window_key(void) {
     return player->window_key();
 }
 
+// The screen-full pause waits for a key too; the plain text never shows it.
+int tee_pause(const char32_t *prompt, int length, int ink, int paper) {
+    flush_before_input();
+    return player->pause(prompt, length, ink, paper);
+}
+
 }  // namespace
 
 void transcript_start(const char *name) {
@@ -131,5 +137,6 @@ void transcript_start(const char *name) {
     tee.edit_begin = tee_edit_begin;
     tee.edit_end = tee_edit_end;
     tee.window_key = tee_window_key;
+    if (dev->pause) tee.pause = tee_pause;
     dev = &tee;
 }
