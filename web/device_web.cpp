@@ -17,6 +17,8 @@ constexpr int web_rows = 25;
 // The page marks a typed character this way, so that a character such as
 // U+0101 is never taken for one of the editing keys' codes.
 constexpr int typed_character = 0x1000000;
+// The pause's own colour pair, beyond the writer's cycle and the menu's.
+constexpr int pause_pair = 34;
 
 // Emscripten's C library starts with a umask of 0777, which gives every saved
 // game the mode 0 and makes it unreadable; the page's files get the usual 022.
@@ -96,6 +98,22 @@ void web_window_close(int, int) {
     page_refresh();
 }
 
+void blank_bottom_row(void) {
+    for (int column = 0; column < web_columns; column++) page_put(web_rows - 1, column, ' ', 0);
+}
+
+// The screen is full: the prompt on the bottom row until a key is pressed.
+int web_pause(const char32_t *text, int length, int ink, int paper) {
+    page_define_pair(pause_pair, ink, paper);
+    blank_bottom_row();
+    for (int i = 0; i < length && i < web_columns; i++) page_put(web_rows - 1, i, int(text[i]), pause_pair);
+    page_place_cursor(web_rows - 1, length < web_columns ? length : web_columns - 1);
+    int key = wait_for_key();
+    blank_bottom_row();
+    page_refresh();
+    return key;
+}
+
 }  // namespace
 
 extern const korvel_device web_device = {
@@ -123,6 +141,7 @@ extern const korvel_device web_device = {
     .window_frame = web_window_frame,
     .window_key = wait_for_key,
     .window_close = web_window_close,
+    .pause = web_pause,
 };
 
 const korvel_device *screen_device(void) { return &web_device; }

@@ -1,6 +1,6 @@
 // The web page in a real headless Chromium: the demo played by key events and
 // compared with its plain transcript, a layout A game's letters and colours,
-// the menu, the debugger, snapshots and tapes picked or dropped on the page, and saved games kept
+// the pause, the menu, the debugger, snapshots and tapes picked or dropped on the page, and saved games kept
 // across a reload. Any console error, page error or failed request fails the
 // test it happens in.
 //
@@ -39,6 +39,7 @@ function buildSite() {
   build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.sna'));
   build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.tzx'));
   build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.tap'));
+  build(path.join(here, 'pause.adv'), path.join(site, 'games/pause.sna'));
   build(path.join(root, 'tests/transcripts/debugger-stepping/game.adv'), path.join(site, 'games/debugger.sna'));
 }
 
@@ -244,6 +245,23 @@ async function undoTakesBackALine({ browser, origin }) {
   return problems;
 }
 
+// A turn of 40 lines stops when its first line reaches the top row: the
+// adventure's message 32 on the bottom row until a key is pressed.
+async function fullScreenPauses({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin, '?game=games/pause.sna');
+  await typeLine(page, session, 'largo');
+  const paused = await screenRows(page);
+  const story = n => Array.from({ length: n }, (_, i) => `Línea ${i + 1} del relato largo.`);
+  checkRows(paused, story(24).concat(['Pulsa una tecla para seguir.']), 'at the pause');
+  const before = (await state(page)).waits;
+  await page.keyboard.press('Space');
+  await waitForGame(page, before);
+  const rows = await screenRows(page);
+  checkRows(rows.slice(-2), ['Línea 40 del relato largo.', '>'], 'after the key');
+  check(!rows.includes('Pulsa una tecla para seguir.'), 'the pause prompt stayed on the screen');
+  return problems;
+}
+
 // The letters as layout A shows them, or as stored with ?layout=none; the colours.
 async function layoutALettersAndColours({ browser, origin }) {
   const { page, session, problems } = await openPage(browser, origin, '?game=games/colours.sna');
@@ -417,6 +435,7 @@ const tests = [
   ['the demo walkthrough shows the plain transcript', demoWalkthroughMatchesTheTranscript],
   ['the line editor takes its keys from the keyboard', editingKeysWork],
   ['\\undo takes back a typed line', undoTakesBackALine],
+  ['a full screen pauses for a key', fullScreenPauses],
   ['a layout A game shows its letters and colours', layoutALettersAndColours],
   ['the menu is a framed box', menuIsAFramedBox],
   ['the debugger echoes its command lines', debuggerLinesAreEchoed],
