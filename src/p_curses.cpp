@@ -221,6 +221,7 @@ static int waiting_control(void) {
 
 // The byte that the writer hands to the screen for a printable code.
 byte grf_shown_byte(byte code) {
+    if (code <= 128) return translation_table[code];  // text: the common case first
     // A registered UDG has no glyph here. UDGs R and S and Q (160 to 162)
     // would read as Latin-1 letters, so they are shown as UDG A is: as the
     // placeholder, like the others.

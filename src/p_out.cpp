@@ -79,7 +79,7 @@ static void show_leading_controls(void) {
 // yet shown is never overwritten. Finished lines go first; if the unfinished
 // line alone fills the ring (it can hold any number of controls), its
 // controls and then its items are shown early, one at a time.
-static void make_room(void) {
+[[gnu::noinline]] static void make_room(void) {  // out of line: the writers' store stays short
     rb_check();
     if (!ring_full()) return;
     show_leading_controls();

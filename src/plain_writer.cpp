@@ -23,6 +23,23 @@ void write_char(plain_writer &w, char32_t c) {
     for (int i = 0; i < length; i++) putc_unlocked(bytes[i], w.stream);
 }
 
+// The UTF-8 form of every screen byte, made once: a cell is then a copy.
+struct cell_text {
+    char bytes[4];
+    int length;
+};
+
+const cell_text *cell_texts(void) {
+    static cell_text table[256];
+    static int made;
+    if (!made) {
+        for (int code = 0; code < 256; code++)
+            table[code].length = utf8_encode(display_char(uint8_t(code)), table[code].bytes);
+        made = 1;
+    }
+    return table;
+}
+
 }  // namespace
 
 void plain_writer_reset(plain_writer &w, FILE *stream) {
@@ -36,7 +53,8 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
 
 void plain_write_cell(plain_writer &w, uint8_t code) {
     if (w.editing) return;
-    write_char(w, display_char(code));
+    const cell_text &t = cell_texts()[code];
+    for (int i = 0; i < t.length; i++) putc_unlocked(t.bytes[i], w.stream);
     w.line_has_text = 1;
 }
 
