@@ -39,6 +39,10 @@ struct korvel_device {
     // One cell: the byte the screen writer shows (a Latin-1 code or one of the
     // Spectrum's own codes, see display_char) at row, column in colour pair.
     void (*put)(int row, int column, uint8_t code, int pair);
+    // Several cells of one row at once, from row, column on and never past the
+    // row's end: what put would do for each. A device may leave it out; the
+    // screen writer then calls put for each cell.
+    void (*put_cells)(int row, int column, const uint8_t *codes, int count, int pair);
     // The writer's cursor went to the start of a new row (a newline or the
     // wrap at the right edge).
     void (*new_row)(void);

@@ -327,6 +327,7 @@ extern const korvel_device curses_device = {
     .columns = curses_columns,
     .rows = curses_rows,
     .put = curses_put,
+    .put_cells = nullptr,
     .new_row = curses_new_row,
     .define_pair = curses_define_pair,
     .clear = curses_clear,

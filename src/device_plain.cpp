@@ -66,6 +66,7 @@ int plain_columns_fn(void) { return plain_columns; }
 int plain_rows_fn(void) { return plain_rows; }
 
 void plain_put(int, int, uint8_t code, int) { plain_write_cell(screen, code); }
+void plain_put_cells(int, int, const uint8_t *codes, int count, int) { plain_write_cells(screen, codes, count); }
 void plain_new_row(void) { plain_write_new_row(screen); }
 void plain_define_pair(int, int, int) {}
 void plain_clear(void) { plain_write_clear(screen); }
@@ -143,6 +144,7 @@ extern const korvel_device plain_device = {
     .columns = plain_columns_fn,
     .rows = plain_rows_fn,
     .put = plain_put,
+    .put_cells = plain_put_cells,
     .new_row = plain_new_row,
     .define_pair = plain_define_pair,
     .clear = plain_clear,

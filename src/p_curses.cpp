@@ -161,7 +161,8 @@ void grf_gotoxy(int x, int y) {
     if (scroll_into_screen()) check_screen_full();
 }
 
-// One character at the cursor on a screen of this size.
+// One character at the cursor on a screen of this size (put_printable_run
+// below keeps the same rules for a whole run).
 static void put_char(byte code, int columns, int rows) {
     // A column beyond the edge (after a far PRINTAT) starts the next row, and
     // a screen that shrank keeps the cursor on its last row.
@@ -231,6 +232,29 @@ byte grf_shown_byte(byte code) {
     return translation_table[code];
 }
 
+// The codes that grf_puts writes as characters.
+static int is_shown(byte c) { return (c >= 144 && c <= 162 && udg) || (c >= 32 && c <= 163); }
+
+// Writes the characters at p, up to the row's end or the first code that is
+// not one, as put_char would write them one by one; returns where it stopped.
+static const byte *put_printable_run(const byte *p, int columns, int rows) {
+    if (cx >= columns) next_row();
+    if (cy >= rows) cy = rows > 0 ? rows - 1 : 0;
+    byte cells[256];
+    int room = columns - cx, n = 0;
+    if (room < 1) {  // a screen without columns: as put_char does it
+        put_char(grf_shown_byte(*p), columns, rows);
+        return p + 1;
+    }
+    if (room > (int)sizeof cells) room = (int)sizeof cells;
+    while (n < room && is_shown(*p)) cells[n++] = grf_shown_byte(*p++);
+    dev->put_cells(cy, cx, cells, n, pair);
+    pause_note_text(cy);
+    cx += n;
+    if (cx >= columns) next_row();
+    return p;
+}
+
 void grf_puts(const byte *txt) {
     const byte *p = txt;
     if (int code = waiting_control()) {
@@ -243,8 +267,12 @@ void grf_puts(const byte *txt) {
     // The screen's size, asked once for the string.
     int columns = dev->columns(), rows = dev->rows();
     while (*p != 0 && *p != CODE_END) {
+        if (dev->put_cells && is_shown(*p)) {
+            p = put_printable_run(p, columns, rows);
+            continue;
+        }
         byte c = *p++;
-        if ((c >= 144 && c <= 162 && udg) || (c >= 32 && c <= 163)) {
+        if (is_shown(c)) {
             put_char(grf_shown_byte(c), columns, rows);
         } else if (c == CODE_NEWLINE) {
             next_row();

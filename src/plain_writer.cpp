@@ -58,6 +58,16 @@ void plain_write_cell(plain_writer &w, uint8_t code) {
     w.line_has_text = 1;
 }
 
+void plain_write_cells(plain_writer &w, const uint8_t *codes, int count) {
+    if (w.editing || count <= 0) return;
+    const cell_text *texts = cell_texts();
+    for (int k = 0; k < count; k++) {
+        const cell_text &t = texts[codes[k]];
+        for (int i = 0; i < t.length; i++) putc_unlocked(t.bytes[i], w.stream);
+    }
+    w.line_has_text = 1;
+}
+
 void plain_write_new_row(plain_writer &w) {
     if (w.editing) return;
     if (w.newline_shown) {

@@ -24,6 +24,7 @@ struct plain_writer {
 void plain_writer_reset(plain_writer &w, FILE *stream);
 
 void plain_write_cell(plain_writer &w, uint8_t code);
+void plain_write_cells(plain_writer &w, const uint8_t *codes, int count);
 void plain_write_new_row(plain_writer &w);
 void plain_write_clear(plain_writer &w);
 void plain_write_rule(plain_writer &w);

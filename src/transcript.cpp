@@ -128,6 +128,7 @@ void transcript_start(const char *name) {
     tee = *dev;  // what the transcript does not need to see goes straight on
     tee.close = tee_close;
     tee.put = tee_put;
+    tee.put_cells = nullptr;  // each cell through tee_put
     tee.new_row = tee_new_row;
     tee.clear = tee_clear;
     tee.rule = tee_rule;

@@ -123,6 +123,7 @@ extern const korvel_device web_device = {
     .columns = web_columns_fn,
     .rows = web_rows_fn,
     .put = web_put,
+    .put_cells = nullptr,
     .new_row = web_new_row,
     .define_pair = web_define_pair,
     .clear = web_clear,

@@ -62,6 +62,7 @@ const korvel_device grid_device = {
     .columns = grid_columns_fn,
     .rows = grid_rows_fn,
     .put = grid_put,
+    .put_cells = nullptr,
     .new_row = nothing,
     .define_pair = grid_define_pair,
     .clear = grid_clear,
