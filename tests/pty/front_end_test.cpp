@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "pty_harness.h"
+#include "test_locale.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,14 +10,17 @@
 namespace {
 
 const char *const cave_adventure = R"(
+/CTL
+layout A
 /VOC
 MIRAR 30 verb
 /STX
 33 ">"
 /MTX
 0 "Ves una cueva."
+1 "Está oscura."
 /LTX
-0 "Cueva.\n"
+0 "Cueva húmeda.\n"
 /PRO 0
 > MIRAR _ MES 0 DONE
 )";
@@ -26,6 +30,8 @@ struct front_end_case {
     std::optional<std::string> term;
     std::vector<std::string> options;
     bool says_why;  // one line on standard error tells why there is no full screen
+    bool ascii_locale;  // else C.UTF-8
+    const char *place;  // the description as the terminal shows it
 };
 
 class PtyFrontEnd : public ::testing::TestWithParam<front_end_case> {};
@@ -35,17 +41,23 @@ TEST_P(PtyFrontEnd, PlainStreamAtATerminalShowsEachTypedLineOnce) {
     std::string snap = build_snapshot_file(cave_adventure, ".sna");
     pty_options options;
     options.env = {{"TERM", c.term}};
+    if (c.ascii_locale) {
+        env_changes ascii = ascii_locale_env();
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        options.env.insert(options.env.end(), ascii.begin(), ascii.end());
+    }
     options.capture_errors = true;
     std::vector<std::string> argv = {KORVEL_BINARY};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     argv.push_back(snap);
     pty_session s(argv, options);
-    ASSERT_TRUE(s.wait_for_text("Cueva.\n>")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(std::string(c.place) + "\n>")) << s.screen_text();
     EXPECT_TRUE(s.terminal_canonical());  // no curses: the terminal reads whole lines
     s.send("mirar\r");
     ASSERT_TRUE(s.wait_for_text("Ves una cueva.")) << s.screen_text();
     // The terminal's own echo, then the answer right below it: no second copy.
-    EXPECT_EQ(s.screen_text().rfind("Cueva.\n>mirar\nVes una cueva.\n>\n\n", 0), 0u) << s.screen_text();
+    EXPECT_EQ(s.screen_text().rfind(std::string(c.place) + "\n>mirar\nVes una cueva.\n>\n\n", 0), 0u)
+        << s.screen_text();
     s.send("\x04");  // end of input at the terminal
     int status = s.wait_exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -61,11 +73,13 @@ TEST_P(PtyFrontEnd, PlainStreamAtATerminalShowsEachTypedLineOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pty, PtyFrontEnd,
-    ::testing::Values(front_end_case{"TermUnset", std::nullopt, {}, true},
-                      front_end_case{"TermEmpty", "", {}, true},
-                      front_end_case{"TermUnknown", "korvel-no-such-terminal", {}, true},
-                      front_end_case{"TermDumb", "dumb", {}, true},
-                      front_end_case{"PlainOption", "xterm-256color", {"--plain"}, false}),
+    ::testing::Values(front_end_case{"TermUnset", std::nullopt, {}, true, false, "Cueva húmeda."},
+                      front_end_case{"TermEmpty", "", {}, true, false, "Cueva húmeda."},
+                      front_end_case{"TermUnknown", "korvel-no-such-terminal", {}, true, false, "Cueva húmeda."},
+                      front_end_case{"TermDumb", "dumb", {}, true, false, "Cueva húmeda."},
+                      // At a terminal the plain text follows the locale's character set.
+                      front_end_case{"TermDumbAsciiLocale", "dumb", {}, true, true, "Cueva humeda."},
+                      front_end_case{"PlainOption", "xterm-256color", {"--plain"}, false, false, "Cueva húmeda."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,12 +2,9 @@
 
 #include "fixture.h"
 #include "pty_harness.h"
+#include "test_locale.h"
 
-#include <clocale>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <locale.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,32 +18,9 @@ layout A
 0 "Está aquí, ¿ño?"
 )";
 
-std::string command_output(const std::string &command) {
-    std::string text;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        for (int c; (c = getc(p)) != EOF;) text += char(c);
-        pclose(p);
-    }
-    return text;
-}
-
-// A folder holding the locale `name` made by localedef from `source` and the
-// character map, unless the system has that locale already ("" then).
-std::string locale_folder(const std::string &name, const std::string &source, const std::string &charmap) {
-    if (locale_t system = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr)) {
-        freelocale(system);
-        return "";
-    }
-    std::string folder = fixture_path("locales");
-    std::string made = command_output("mkdir -p '" + folder + "' && localedef -i " + source + " -f " + charmap +
-                                      " '" + folder + "/" + name + "' 2>&1 && echo made");
-    EXPECT_NE(made.find("made"), std::string::npos) << "localedef could not make " << name << ":\n" << made;
-    return folder;
-}
-
 struct locale_case {
     const char *name;
-    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    env_changes env;
     bool latin1_terminal;
     bool made_locale;  // a Latin-1 locale (with latin1_terminal) or an ASCII-only one
     std::string typed_o;  // "ó" as this terminal sends it
@@ -55,7 +29,7 @@ struct locale_case {
     const char *typed_line;  // the line "ó" "x" as accepted
 };
 
-std::vector<std::pair<std::string, std::optional<std::string>>> no_locale() {
+env_changes no_locale() {
     return {{"LANG", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}};
 }
 
@@ -64,13 +38,8 @@ class PtyLocale : public ::testing::TestWithParam<locale_case> {};
 TEST_P(PtyLocale, LettersShowAndTypedLettersNeverStopTheEditor) {
     locale_case c = GetParam();
     if (c.made_locale) {
-        // Names in the form the C library looks for first (the character set in lower case, no signs).
-        bool latin1 = c.latin1_terminal;
-        std::string name = latin1 ? "es_ES.iso88591" : "en_US.ascii";
-        std::string folder = locale_folder(name, latin1 ? "es_ES" : "en_US", latin1 ? "ISO-8859-1" : "ANSI_X3.4-1968");
+        c.env = c.latin1_terminal ? latin1_locale_env() : ascii_locale_env();
         ASSERT_FALSE(::testing::Test::HasFailure());
-        c.env = {{"LANG", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LC_ALL", name}};
-        if (!folder.empty()) c.env.push_back({"LOCPATH", folder});
     }
     std::string snap = build_snapshot_file(letters_adventure, ".sna");
     pty_options options;
