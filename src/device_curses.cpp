@@ -73,7 +73,6 @@ void curses_open(void) {
     noecho();
     cbreak();
     keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);       // typed letters arrive as their 8-bit bytes
     scrollok(stdscr, FALSE);  // the screen writer scrolls by itself
     set_escdelay(25);         // Escape clears the line at once
     screen_open = 1;
