@@ -8,6 +8,17 @@ namespace {
 
 constexpr int rule_width = 80;  // the plain front end's width
 
+// The bytes of c: UTF-8, or in the locale's character set (its closest ASCII
+// where that set has no such letter).
+int encode_char(int in_locale, char32_t c, char *bytes) {
+    int length = in_locale ? locale_encode(c, bytes) : utf8_encode(c, bytes);
+    if (length == 0) {
+        bytes[0] = ascii_fallback(c);
+        length = 1;
+    }
+    return length;
+}
+
 // One character at a time without the stream's lock: korvel has one thread.
 void write_char(plain_writer &w, char32_t c) {
     if (c < 0x80) {
@@ -15,27 +26,26 @@ void write_char(plain_writer &w, char32_t c) {
         return;
     }
     char bytes[8];
-    int length = w.in_locale ? locale_encode(c, bytes) : utf8_encode(c, bytes);
-    if (length == 0) {  // a letter the locale's character set has not
-        bytes[0] = ascii_fallback(c);
-        length = 1;
-    }
+    int length = encode_char(w.in_locale, c, bytes);
     for (int i = 0; i < length; i++) putc_unlocked(bytes[i], w.stream);
 }
 
-// The UTF-8 form of every screen byte, made once: a cell is then a copy.
+// The text of every screen byte, made once (for UTF-8 and for the locale): a
+// cell is then a copy.
 struct cell_text {
-    char bytes[4];
+    char bytes[8];
     int length;
 };
 
-const cell_text *cell_texts(void) {
-    static cell_text table[256];
-    static int made;
-    if (!made) {
+const cell_text *cell_texts(const plain_writer &w) {
+    static cell_text tables[2][256];
+    static int made[2];
+    int in_locale = w.in_locale ? 1 : 0;
+    cell_text *table = tables[in_locale];
+    if (!made[in_locale]) {
         for (int code = 0; code < 256; code++)
-            table[code].length = utf8_encode(display_char(uint8_t(code)), table[code].bytes);
-        made = 1;
+            table[code].length = encode_char(in_locale, display_char(uint8_t(code)), table[code].bytes);
+        made[in_locale] = 1;
     }
     return table;
 }
@@ -53,14 +63,14 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
 
 void plain_write_cell(plain_writer &w, uint8_t code) {
     if (w.editing) return;
-    const cell_text &t = cell_texts()[code];
+    const cell_text &t = cell_texts(w)[code];
     for (int i = 0; i < t.length; i++) putc_unlocked(t.bytes[i], w.stream);
     w.line_has_text = 1;
 }
 
 void plain_write_cells(plain_writer &w, const uint8_t *codes, int count) {
     if (w.editing || count <= 0) return;
-    const cell_text *texts = cell_texts();
+    const cell_text *texts = cell_texts(w);
     for (int k = 0; k < count; k++) {
         const cell_text &t = texts[codes[k]];
         for (int i = 0; i < t.length; i++) putc_unlocked(t.bytes[i], w.stream);
