@@ -36,9 +36,7 @@ function buildSite() {
     if (fs.statSync(from).isFile()) fs.copyFileSync(from, path.join(site, name));
   }
   const build = (source, out) => execFileSync(path.resolve(options.builder), [source, '-o', out]);
-  build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.sna'));
-  build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.tzx'));
-  build(path.join(here, 'colours.adv'), path.join(site, 'games/colours.tap'));
+  for (const form of ['sna', 'sp', 'z80', 'tap', 'tzx']) build(path.join(here, 'colours.adv'), path.join(site, `games/colours.${form}`));
   build(path.join(here, 'pause.adv'), path.join(site, 'games/pause.sna'));
   build(path.join(root, 'tests/transcripts/debugger-stepping/game.adv'), path.join(site, 'games/debugger.sna'));
 }
@@ -336,7 +334,7 @@ async function droppedTapeIsPlayed({ browser, origin }) {
 }
 
 // The file picker: a file that is no game is refused with korvel's own
-// message; a snapshot and a tape are played.
+// message; snapshots of each form and a tape are played.
 async function pickedGameIsPlayedOrRefused({ browser, origin }) {
   const { page, problems } = await openPage(browser, origin);
   const junk = path.join(work, 'junk.sna');
@@ -346,7 +344,7 @@ async function pickedGameIsPlayedOrRefused({ browser, origin }) {
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: WAIT_MS });
   check((await statusText(page)).startsWith('Formato de fichero no reconocido.'), `the status says ${await statusText(page)}`);
   check((await screenRows(page)).length === 0, 'the last game is still on the screen');
-  for (const name of ['colours.sna', 'colours.tap']) {
+  for (const name of ['colours.sna', 'colours.sp', 'colours.z80', 'colours.tap']) {
     const before = (await state(page)).waits;
     await picker.uploadFile(path.join(site, 'games', name));
     await waitForGame(page, before);
