@@ -36,11 +36,8 @@ EM_JS(void, page_rule, (int row, int pair), { Module.korvelScreen.rule(row, pair
 EM_JS(void, page_place_cursor, (int row, int column), { Module.korvelScreen.placeCursor(row, column); });
 EM_JS(void, page_refresh, (void), { Module.korvelScreen.refresh(); });
 EM_ASYNC_JS(int, page_key, (void), { return await Module.korvelScreen.nextKey(); });
-EM_ASYNC_JS(int, page_read_line, (char *buffer, int size), {
-    const line = await Module.korvelScreen.readLine(size - 1);
-    if (line === null) return 0;
-    stringToUTF8(line, buffer, size);
-    return 1;
+EM_ASYNC_JS(void, page_read_line, (char *buffer, int size), {
+    stringToUTF8(await Module.korvelScreen.readLine(size - 1), buffer, size);
 });
 EM_JS(void, page_window_open, (int rows, int columns, int top, int left),
       { Module.korvelScreen.windowOpen(rows, columns, top, left); });
@@ -50,11 +47,11 @@ EM_JS(void, page_window_frame, (int pair), { Module.korvelScreen.windowFrame(pai
 EM_JS(void, page_window_close, (void), { Module.korvelScreen.windowClose(); });
 // clang-format on
 
-// Shows the screen and waits for the page's next key.
+// Shows the screen and waits for the page's next key. The page's input never
+// ends: a game there ends only by its own END.
 int wait_for_key(void) {
     page_refresh();
     int key = page_key();
-    if (key == KEY_INPUT_GONE) return key;
     return (key & typed_character) ? key_for_char(char32_t(key & ~typed_character)) : key;
 }
 
@@ -76,7 +73,8 @@ void web_refresh(void) { page_refresh(); }
 // The page echoes the line on the grid as it is typed.
 int web_read_line(char *buffer, int size) {
     page_refresh();
-    return page_read_line(buffer, size);
+    page_read_line(buffer, size);
+    return 1;
 }
 
 void web_edit_begin(void) {}
