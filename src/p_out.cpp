@@ -32,7 +32,8 @@ static byte *ring_next(byte *p) { return p + 1 == rb + ring_size ? rb : p + 1; }
 
 // Bytes from `from` up to, not including, `to`, in ring order.
 static long ring_distance(const byte *from, const byte *to) {
-    return ((to - from) % ring_size + ring_size) % ring_size;
+    long d = to - from;  // both lie in the ring
+    return d < 0 ? d + ring_size : d;
 }
 
 static int ring_empty(void) { return rb_out == rb_ptr; }
@@ -269,10 +270,27 @@ void out_abb(int no) {
     }
 }
 
+// Stores the plain characters of a text from byte i on (not "_", no token,
+// no control) while the ring has room, as rb_putchar would one by one;
+// returns where it stopped.
+static long put_plain_run(const byte *text, long i) {
+    long room = ring_size - 1 - ring_distance(rb_out, rb_ptr);
+    byte *at = rb_ptr;
+    for (; room > 0; room--, i++) {
+        int v = (byte)~stored(text, i);  // the end marker decodes to 31
+        if (v < 32 || v >= 164 || v == '_') break;
+        *at = (byte)v;
+        at = ring_next(at);
+    }
+    rb_ptr = at;
+    return i;
+}
+
 void out_text(const byte *const *table, int no) {
     static int looping_obj = 0;
     const byte *text = text_of(table, no);
     for (long i = 0;; i++) {
+        if (!nocaps) i = put_plain_run(text, i);
         int b = stored(text, i);
         if (b == stored_end) break;
         int v = (byte)~b;

@@ -4,6 +4,8 @@
 
 #include "device.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int rule_width = 80;  // the plain front end's width
@@ -71,9 +73,15 @@ void plain_write_cell(plain_writer &w, uint8_t code) {
 void plain_write_cells(plain_writer &w, const uint8_t *codes, int count) {
     if (w.editing || count <= 0) return;
     const cell_text *texts = cell_texts(w);
-    for (int k = 0; k < count; k++) {
-        const cell_text &t = texts[codes[k]];
-        for (int i = 0; i < t.length; i++) putc_unlocked(t.bytes[i], w.stream);
+    char text[64 * sizeof texts[0].bytes];  // the text of up to 64 cells, written at once
+    for (int k = 0; k < count;) {
+        int n = 0;
+        for (; k < count && n <= int(sizeof text - sizeof texts[0].bytes); k++) {
+            const cell_text &t = texts[codes[k]];
+            memcpy(text + n, t.bytes, sizeof t.bytes);
+            n += t.length;
+        }
+        fwrite(text, 1, size_t(n), w.stream);
     }
     w.line_has_text = 1;
 }

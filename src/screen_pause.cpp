@@ -13,6 +13,7 @@ namespace {
 // the end are never marked (a screen that tall has room enough).
 constexpr int most_rows = 1024;
 unsigned char unseen[most_rows];
+int rows_marked;  // no row from here on is marked: a key clears only those before
 
 constexpr int pause_message = 32;
 constexpr char32_t pause_mark = 0x25BC;  // ▼, when the adventure has no prompt of its own
@@ -42,7 +43,9 @@ int pause_text(char32_t *text, int room) {
 }  // namespace
 
 void pause_note_text(int row) {
-    if (row >= 0 && row < most_rows) unseen[row] = 1;
+    if (row < 0 || row >= most_rows) return;
+    unseen[row] = 1;
+    if (row >= rows_marked) rows_marked = row + 1;
 }
 
 void pause_note_scroll(int top_row) {
@@ -52,7 +55,10 @@ void pause_note_scroll(int top_row) {
     unseen[rows - 1] = 0;
 }
 
-void pause_note_key(void) { memset(unseen, 0, sizeof unseen); }
+void pause_note_key(void) {
+    memset(unseen, 0, size_t(rows_marked));
+    rows_marked = 0;
+}
 void pause_note_clear(void) { pause_note_key(); }
 
 void pause_at_bottom(int top_row) {
