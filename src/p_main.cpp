@@ -3,6 +3,7 @@
 #include "korvel.h"
 #include "device.h"
 #include "layout.h"
+#include "lister.h"
 #include "tape.h"
 #include "transcript.h"
 
@@ -89,7 +90,8 @@ static const char usage_text[] =
     "korvel <spectrum_snapshot.sp>\n";
 
 enum option_id {
-    OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT, OPT_TRANSCRIPT, OPT_NO_PAUSE, OPT_NO_COLOR
+    OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT, OPT_TRANSCRIPT, OPT_NO_PAUSE, OPT_NO_COLOR,
+    OPT_LIST
 };
 
 struct option_row {
@@ -109,6 +111,7 @@ static const option_row options[] = {
     {OPT_DATABASES, "--databases", nullptr, "lista las bases de datos de la cinta (o del snapshot) y termina"},
     {OPT_DATABASE, "--database", "N", "juega la base de datos número N de la cinta"},
     {OPT_LAYOUT, "--layout", "A|B|none", "impone la tabla de acentos (none: los símbolos tal cual)"},
+    {OPT_LIST, "--list", nullptr, "escribe la base de datos como fuente de korvel-build y termina"},
     {OPT_TRANSCRIPT, "--transcript", "FICHERO", "añade a FICHERO lo que se ve y se teclea, como texto sin formato"},
     {OPT_NO_PAUSE, "--no-pause", nullptr, "no espera una tecla cuando la pantalla se llena"},
     {OPT_NO_COLOR, "--no-color", nullptr, "todo el texto en los colores del terminal (como NO_COLOR)"},
@@ -177,8 +180,20 @@ static int database_number(const char *value) {
     return (*value && *end == 0 && n >= 1 && n <= 1000000) ? (int)n : 0;
 }
 
+// --list: the database as builder source on standard output, under the
+// layout that the game would show.
+static int list_database(const char *name) {
+    fill_translation_table();
+    std::string source = database_listing(name);
+    if (fwrite(source.data(), 1, source.size(), stdout) != source.size() || fflush(stdout) != 0) {
+        fprintf(stderr, "korvel: no se pudo escribir el listado\n");
+        return 1;
+    }
+    return 0;
+}
+
 int run_korvel(int argc, char **argv) {
-    int plain = 0, listing = 0;
+    int plain = 0, listing = 0, list_source = 0;
     const char *transcript_name = nullptr;
     int arg = 1;
     // NO_COLOR set to anything but nothing asks for no colours (no-color.org).
@@ -203,6 +218,7 @@ int run_korvel(int argc, char **argv) {
         case OPT_VERSION: printf("korvel %s\n", KORVEL_VERSION); return 0;
         case OPT_PLAIN: plain = 1; break;
         case OPT_DATABASES: listing = 1; break;
+        case OPT_LIST: list_source = 1; break;
         case OPT_DATABASE:
             if (!(wanted_database = database_number(value))) {
                 fprintf(stderr, "korvel: --database necesita un número desde 1: %s\n", value);
@@ -234,6 +250,7 @@ int run_korvel(int argc, char **argv) {
         fflush(stdout);
         return 1;
     }
+    if (list_source) return list_database(name);
     dev = choose_device(plain);
     if (transcript_name) transcript_start(transcript_name);
     grf_init();

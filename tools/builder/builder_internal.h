@@ -20,6 +20,7 @@ struct voc_word {
     bytes letters;  // up to five character codes, upper case, not padded
     int number;
     int type;
+    int line = 0;  // where the source defines it
 };
 
 struct object_def {

@@ -354,24 +354,46 @@ void read_ctl(reader &r) {
     }
 }
 
+// A word in quotes is stored exactly as written (escapes included, no capitals
+// made), for letters that a plain word cannot hold.
+bytes quoted_letters(const token &t, char layout) {
+    bytes codes;
+    decode_string(t.text, layout, t.line, codes);
+    if (codes.size() > 5) throw source_error(t.line, "a word in quotes holds at most five letters");
+    while (!codes.empty() && codes.back() == ' ') codes.pop_back();
+    return codes;
+}
+
+int word_type(const token &type) {
+    if (type.kind == T_NUMBER && type.value <= 255) return (int)type.value;
+    for (int k = 0; k < 7; k++)
+        if (type.kind == T_WORD && upper(type.text) == upper(type_names[k])) return k;
+    throw source_error(type.line, "unknown word type '" + type.text +
+                                      "' (verb adverb noun adjective preposition conjunction pronoun, or 0 to 255)");
+}
+
+// The scanner takes the first entry with the same five letters, so a later one
+// is a harmless synonym only when it has the same number and type.
+void check_word_clash(const reader &r, const token &word, const bytes &letters, int number, int type) {
+    for (const voc_word &w : r.adv.vocabulary)
+        if (w.letters == letters && (w.number != number || w.type != type))
+            throw source_error(word.line, "word '" + word.text + "' is the same after five letters as the word of line " +
+                                              std::to_string(w.line) + " (" + std::to_string(w.number) + " " +
+                                              (w.type < 7 ? type_names[w.type] : std::to_string(w.type)) +
+                                              "), but with another number or type");
+}
+
 void read_voc(reader &r) {
     while (!r.done()) {
         const token &word = r.next("a word");
-        if (word.kind != T_WORD || word.text == "_")
+        bool quoted = word.kind == T_STRING;
+        if (!quoted && (word.kind != T_WORD || word.text == "_"))
             throw source_error(word.line, "expected a vocabulary word, found '" + word.text + "'");
         int number = (int)r.number(r.next_on_line(word, "word number"), 0, 255, "word number");
-        const token &type = r.next_on_line(word, "word type");
-        int t = -1;
-        for (int k = 0; k < 7; k++)
-            if (upper(type.text) == upper(type_names[k])) t = k;
-        if (type.kind != T_WORD || t < 0)
-            throw source_error(type.line, "unknown word type '" + type.text +
-                                              "' (verb adverb noun adjective preposition conjunction pronoun)");
-        bytes letters = word_letters(word.text, r.adv.layout, word.line);
-        for (const voc_word &w : r.adv.vocabulary)
-            if (w.letters == letters && w.type == t)
-                throw source_error(word.line, "word '" + word.text + "' is already a " + type_names[t]);
-        r.adv.vocabulary.push_back({letters, number, t});
+        int type = word_type(r.next_on_line(word, "word type"));
+        bytes letters = quoted ? quoted_letters(word, r.adv.layout) : word_letters(word.text, r.adv.layout, word.line);
+        if (!quoted) check_word_clash(r, word, letters, number, type);
+        r.adv.vocabulary.push_back({letters, number, type, word.line});
         r.end_of_line(word);
     }
 }

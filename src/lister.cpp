@@ -1,0 +1,398 @@
+// lister.cpp - korvel --list: the loaded database written back as korvel-build source.
+//
+// Everything comes from the tables that load_zxmem built and from the image
+// through the bounded readers, so a damaged database is listed as far as its
+// parts lie inside memory. Each part is written so that the builder gives back
+// exactly the bytes the interpreter reads: names and words only where they
+// read back as the same numbers, raw values wherever the readable form would
+// lose a byte.
+
+#include "lister.h"
+
+#include "korvel.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const type_names[] = {"verb", "adverb", "noun", "adjective", "preposition", "conjunction", "pronoun"};
+enum { VERB = 0, NOUN = 2, ADJECTIVE = 3 };
+
+const char *const past_the_end = "runs past the end of memory; it ends there";
+
+std::string number(int n) { return std::to_string(n); }
+
+// ---------------------------------------------------------------------------
+// Characters
+// ---------------------------------------------------------------------------
+
+// The layout that translation_table shows, as the builder's /CTL names it.
+char shown_layout(void) {
+    if (translation_table[64] == 225) return 'A';
+    if (translation_table[38] == 225) return 'B';
+    return 0;
+}
+
+// A code below 128 that the layout shows as an accented letter or an inverted
+// mark, written in UTF-8; "" for every other code.
+std::string layout_letter(int code) {
+    if (code < 32 || code > 127) return "";
+    int latin1 = translation_table[code];
+    if (latin1 < 0xA0 || latin1 == code) return "";
+    return std::string{char(0xC0 | latin1 >> 6), char(0x80 | (latin1 & 0x3F))};
+}
+
+// One character value of a text in the source's escapes.
+std::string text_char(int v) {
+    if (std::string letter = layout_letter(v); !letter.empty()) return letter;
+    if (v == 7) return "\\n";
+    if (v >= 1 && v <= 5) return "{CHARSET " + number(v) + "}";
+    if (v == '"' || v == '\\' || v == '{') return std::string{'\\', char(v)};
+    if (v >= 32 && v < 127) return std::string(1, char(v));
+    return "{" + number(v) + "}";
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+// ---------------------------------------------------------------------------
+
+struct text_listing {
+    std::string source;  // one or more quoted strings, a line break after each \n
+    bool cut = false;    // the text ran into the end of memory
+};
+
+// An encoded text: complemented bytes up to the stored 0xE0. A colour control
+// keeps its parameter with it; one without a parameter is written raw.
+text_listing list_text(const byte *text, const std::string &indent) {
+    text_listing t;
+    std::string open = "\"";
+    for (long i = 0;; i++) {
+        int b = run_byte(text, i, -1);
+        if (b < 0) {
+            t.cut = true;
+            break;
+        }
+        if (b == 0xE0) break;
+        int v = 255 - b;
+        if (v >= 16 && v <= 19) {
+            static const char *const controls[] = {"INK", "PAPER", "FLASH", "BRIGHT"};
+            int p = run_byte(text, i + 1, -1);
+            if (p >= 0 && p != 0xE0) {
+                open += "{" + std::string(controls[v - 16]) + " " + number(255 - p) + "}";
+                i++;
+                continue;
+            }
+        }
+        open += text_char(v);
+        int next = run_byte(text, i + 1, -1);
+        if (v == 7 && next >= 0 && next != 0xE0) {
+            t.source += open + "\"\n" + indent;
+            open = "\"";
+        }
+    }
+    t.source += open + "\"";
+    return t;
+}
+
+void put_text_entry(std::string &out, int n, const byte *text) {
+    text_listing t = list_text(text, "    ");
+    out += number(n) + " " + t.source + "\n";
+    if (t.cut) out += "; text " + number(n) + " " + past_the_end + "\n";
+}
+
+void put_texts(std::string &out, const char *section, const byte *const *table, int count) {
+    if (count == 0) return;
+    out += std::string("\n/") + section + "\n";
+    for (int i = 0; i < count; i++) put_text_entry(out, i, table[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Vocabulary
+// ---------------------------------------------------------------------------
+
+struct voc_entry {
+    std::string letters;  // the five codes, trailing spaces dropped
+    int number, type;
+};
+
+std::vector<voc_entry> read_vocabulary(bool &cut) {
+    std::vector<voc_entry> words;
+    cut = false;
+    for (long at = 0;; at += 7) {
+        int first = run_byte(voc, at, -1);
+        if (first == 0) break;
+        int number = run_byte(voc, at + 5, -1), type = run_byte(voc, at + 6, -1);
+        if (first < 0 || number < 0 || type < 0) {
+            cut = true;
+            break;
+        }
+        voc_entry w{"", number, type};
+        for (int k = 0; k < 5; k++) w.letters += char(255 - run_byte(voc, at + k, 0));
+        while (!w.letters.empty() && w.letters.back() == ' ') w.letters.pop_back();
+        words.push_back(w);
+    }
+    return words;
+}
+
+// A word that the builder reads back as these codes when written as it is.
+bool plain_word(const std::string &letters) {
+    if (letters.empty()) return false;
+    for (size_t k = 0; k < letters.size(); k++) {
+        int c = (byte)letters[k];
+        bool fits = (c >= 'A' && c <= 'Z') || !layout_letter(c).empty() || (k > 0 && c >= '0' && c <= '9') ||
+                    (k > 0 && c != 0 && std::string("!?'-.,:*+&@$%=").find(char(c)) != std::string::npos);
+        if (!fits) return false;
+    }
+    return true;
+}
+
+std::string word_text(const std::string &letters) {
+    std::string out;
+    for (char c : letters) out += layout_letter((byte)c).empty() ? std::string(1, c) : layout_letter((byte)c);
+    return out;
+}
+
+struct vocabulary {
+    std::vector<voc_entry> words;
+
+    // The number the builder gives a word written by name where `preferred` is
+    // the type it looks for first: that type's first entry, else the first entry.
+    int resolves_to(const std::string &letters, int preferred) const {
+        for (const voc_entry &w : words)
+            if (w.letters == letters && w.type == preferred) return w.number;
+        for (const voc_entry &w : words)
+            if (w.letters == letters) return w.number;
+        return -1;
+    }
+
+    // A word for `n` that reads back as `n`, or the number itself; 255 is "_".
+    std::string name(int n, int preferred, bool underscore) const {
+        if (underscore && n == 255) return "_";
+        for (int pass = 0; pass < 2; pass++)
+            for (const voc_entry &w : words)
+                if (w.number == n && (pass == 1 || w.type == preferred) && plain_word(w.letters) &&
+                    resolves_to(w.letters, preferred) == n)
+                    return word_text(w.letters);
+        return number(n);
+    }
+};
+
+void put_vocabulary(std::string &out, const vocabulary &v, bool cut) {
+    out += "\n/VOC\n";
+    for (size_t i = 0; i < v.words.size(); i++) {
+        const voc_entry &w = v.words[i];
+        // A second entry with the same letters is written quoted: the quoted
+        // form stores the letters exactly and accepts such an entry as it is.
+        bool repeated = false;
+        for (size_t j = 0; j < i; j++)
+            repeated = repeated || (v.words[j].letters == w.letters &&
+                                    (v.words[j].number != w.number || v.words[j].type != w.type));
+        std::string word;
+        if (plain_word(w.letters) && !repeated) {
+            word = word_text(w.letters);
+        } else {
+            word = "\"";
+            for (char c : w.letters) word += text_char((byte)c);
+            word += "\"";
+        }
+        std::string type = w.type < 7 ? type_names[w.type] : number(w.type);
+        out += word + std::string(word.size() < 8 ? 8 - word.size() : 1, ' ') + number(w.number) + " " + type + "\n";
+    }
+    if (cut) out += std::string("; the vocabulary ") + past_the_end + "\n";
+}
+
+// ---------------------------------------------------------------------------
+// Abbreviations
+// ---------------------------------------------------------------------------
+
+void put_abbreviations(std::string &out) {
+    std::string section;
+    for (int k = 0; k < 92; k++) {
+        std::string chars;
+        bool cut = true;
+        for (long i = 0;; i++) {
+            int b = run_byte(abbindex[k], i, -1);
+            if (b < 0) break;
+            chars += text_char(b & 0x7F);
+            if (b & 0x80) {
+                cut = false;
+                break;
+            }
+        }
+        // The builder fills the entries a source leaves out with one space.
+        if (chars == " " && !cut) continue;
+        section += number(k) + " \"" + chars + "\"\n";
+        if (cut) section += "; abbreviation " + number(k) + " " + past_the_end + "\n";
+    }
+    if (!section.empty()) out += "\n/ABB\n" + section;
+}
+
+// ---------------------------------------------------------------------------
+// Objects and connections
+// ---------------------------------------------------------------------------
+
+std::string position_name(int p) {
+    if (p == 254) return "CARRIED";
+    if (p == 253) return "WORN";
+    if (p == 252) return "NOTCREATED";
+    return number(p);
+}
+
+void put_objects(std::string &out, const vocabulary &v) {
+    if (n_obj == 0) return;
+    out += "\n/OBJ\n";
+    for (int i = 0; i < n_obj; i++) {
+        int attributes = objweight[i];
+        std::string line = number(i) + " " + position_name(objinitpos[i]) + " " + v.name(objwords[i].noun, NOUN, true) +
+                           " " + v.name(objwords[i].adj, ADJECTIVE, true) + " " + number(attributes & 0x3F);
+        if (attributes & 0x40) line += " container";
+        if (attributes & 0x80) line += " wearable";
+        text_listing t = list_text(objname[i], "    ");
+        out += line + " " + t.source + "\n";
+        if (t.cut) out += "; the name of object " + number(i) + " " + past_the_end + "\n";
+    }
+}
+
+void put_connections(std::string &out, const vocabulary &v) {
+    std::string section;
+    for (int l = 0; l < n_loc; l++) {
+        std::string pairs;
+        bool cut = false;
+        for (long pair = 0;; pair += 2) {
+            int word = run_byte(locexits[l], pair, -1), destination = run_byte(locexits[l], pair + 1, -1);
+            if (word == 0xFF) break;
+            if (word < 0 || destination < 0) {
+                cut = true;
+                break;
+            }
+            pairs += " " + v.name(word, VERB, false) + " " + number(destination);
+        }
+        if (!pairs.empty()) section += number(l) + pairs + "\n";
+        if (cut) section += "; the connection list of location " + number(l) + " " + past_the_end + "\n";
+    }
+    if (!section.empty()) out += "\n/CON\n" + section;
+}
+
+// ---------------------------------------------------------------------------
+// Process tables
+// ---------------------------------------------------------------------------
+
+// One condact list, one condact a line, as the engine runs it: up to the end
+// marker or a code that no condact has.
+void put_condacts(std::string &out, unsigned address) {
+    const byte *list = img_ptr(address);
+    for (long at = 0;;) {
+        int code = run_byte(list, at, -1);
+        if (code == 0xFF) return;
+        if (code < 0) {
+            out += std::string("    ; the condact list ") + past_the_end + "\n";
+            return;
+        }
+        if (code > 107) {
+            out += "    #" + number(code) + "  ; no condact has this code: the list ends here\n";
+            return;
+        }
+        int params = condact[code].params;
+        if (params > 0 && run_byte(list, at + params, -1) < 0) {
+            out += std::string("    ; ") + condact[code].name + " loses its parameters: the condact list " +
+                   past_the_end + "\n";
+            return;
+        }
+        std::string line = std::string("    ") + condact[code].name;
+        for (int p = 1; p <= params; p++) line += " " + number(run_byte(list, at + p, 0));
+        out += line + "\n";
+        at += 1 + params;
+    }
+}
+
+void put_process_table(std::string &out, int n, const vocabulary &v) {
+    out += "\n/PRO " + number(n) + "\n";
+    for (long entry = 0;; entry++) {
+        int b[4];
+        for (int k = 0; k < 4; k++) b[k] = run_byte(pro[n], entry * 4 + k, -1);
+        if (b[0] == 0) return;
+        if (b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0) {
+            out += "; process table " + number(n) + " " + past_the_end + "\n";
+            return;
+        }
+        out += "> " + v.name(b[0], VERB, true) + " " + v.name(b[1], NOUN, true) + "\n";
+        put_condacts(out, unsigned(b[2]) | unsigned(b[3]) << 8);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Header, character sets and graphics
+// ---------------------------------------------------------------------------
+
+void put_control(std::string &out, char layout) {
+    char colour[8];
+    snprintf(colour, sizeof colour, "0x%02X", (grf_defpaper << 4 | grf_defink) & 0xFF);
+    out += "/CTL\nink " + number(zxmem[0x9438]) + "\npaper " + number(zxmem[0x943A]) + "\ncolour " + colour +
+           "\ncharset " + number(zxmem[0x9419]) + "\n";
+    if (layout) out += std::string("layout ") + layout + "\n";
+    out += "objects " + number(n_obj) + "\nlocations " + number(n_loc) + "\nmessages " + number(n_mess) +
+           "\nsysmess " + number(n_sysmess) + "\nprocesses " + number(n_pro) + "\n";
+}
+
+void put_hex_bytes(std::string &out, const byte *data, long count, bool &cut) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (long i = 0; i < count; i++) {
+        int b = run_byte(data, i, -1);
+        if (b < 0) {
+            cut = true;
+            b = 0;
+        }
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+}
+
+void put_charsets(std::string &out) {
+    if (n_charsets == 0) return;
+    out += "\n/CHR\n";
+    bool cut = false;
+    for (int set = 0; set < n_charsets; set++) {
+        put_hex_bytes(out, charsets + 768L * set, 768, cut);
+        out += "\n";
+    }
+    if (cut) out += std::string("; the character sets ") + past_the_end + "; zeros stand for the missing bytes\n";
+}
+
+void put_graphics(std::string &out) {
+    std::string section;
+    for (int code = 144; code <= 162; code++) {
+        unsigned at = 0x9300 + (code - 144) * 8;
+        std::string rows;
+        bool used = false;
+        for (int r = 0; r < 8; r++) {
+            rows += " " + number(zxmem[at + r]);
+            used = used || zxmem[at + r] != 0;
+        }
+        if (used) section += number(code) + rows + "\n";
+    }
+    if (!section.empty()) out += "\n/UDG\n" + section;
+}
+
+}  // namespace
+
+std::string database_listing(const char *source_name) {
+    std::string out = std::string("; ") + source_name + ", listed by korvel --list\n";
+    char layout = shown_layout();
+    put_control(out, layout);
+    vocabulary v;
+    bool vocabulary_cut;
+    v.words = read_vocabulary(vocabulary_cut);
+    put_vocabulary(out, v, vocabulary_cut);
+    put_abbreviations(out);
+    put_texts(out, "STX", sysmess, n_sysmess);
+    put_texts(out, "MTX", mess, n_mess);
+    put_texts(out, "LTX", locdesc, n_loc);
+    put_objects(out, v);
+    put_connections(out, v);
+    for (int n = 0; n < n_pro; n++) put_process_table(out, n, v);
+    put_charsets(out);
+    put_graphics(out);
+    return out;
+}

@@ -1,0 +1,326 @@
+// lister_test.cpp - korvel --list: the listing builds back into the same database.
+//
+// "The same" is judged by what the interpreter reads: every table that
+// load_zxmem builds, walked as the game walks it (texts to their end byte,
+// condact lists condact by condact, abbreviations to their last byte), plus
+// the layout that the character translation chooses. Where the builder lays
+// things out in memory may differ.
+
+#include "builder.h"
+#include "fixture.h"
+#include "korvel.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string hex(int b) {
+    char s[4];
+    snprintf(s, sizeof s, "%02x", b & 0xFF);
+    return s;
+}
+
+// Bytes of a run up to (not including) `end`, or to the end of memory.
+std::string run_to(const byte *p, int end) {
+    std::string out;
+    for (long i = 0;; i++) {
+        int b = run_byte(p, i, -1);
+        if (b < 0) return out;  // the game stops there as at the end byte
+        if (b == end) return out;
+        out += " " + hex(b);
+    }
+}
+
+std::string condact_list(unsigned address) {
+    const byte *list = img_ptr(address);
+    std::string out;
+    for (long at = 0;;) {
+        int code = run_byte(list, at, -1);
+        if (code < 0 || code == 0xFF) return out;
+        if (code > 107) return out + " #" + std::to_string(code);
+        int params = condact[code].params;
+        if (params > 0 && run_byte(list, at + params, -1) < 0) return out;
+        out += std::string(" ") + condact[code].name;
+        for (int p = 1; p <= params; p++) out += " " + std::to_string(run_byte(list, at + p, 0));
+        at += 1 + params;
+    }
+}
+
+// What the interpreter reads of the loaded database, one line per part.
+std::vector<std::string> database_view() {
+    std::vector<std::string> v;
+    v.push_back("counts " + std::to_string(n_obj) + " " + std::to_string(n_loc) + " " + std::to_string(n_mess) + " " +
+                std::to_string(n_sysmess) + " " + std::to_string(n_pro) + " " + std::to_string(n_charsets));
+    v.push_back("header " + hex(zxmem[0x9419]) + " " + hex(zxmem[0x9438]) + " " + hex(zxmem[0x943A]) +
+                " default " + hex(grf_defink) + " " + hex(grf_defpaper));
+    std::string udgs = "udg";
+    for (unsigned a = 0x9300; a < 0x9300 + 19 * 8; a++) udgs += " " + hex(zxmem[a]);
+    v.push_back(udgs);
+    std::string sets = "charsets";
+    for (long i = 0; i < 768L * n_charsets; i++) sets += hex(run_byte(charsets, i, 0));
+    v.push_back(sets);
+    for (int k = 0; k < 92; k++) {
+        std::string a = "abbreviation " + std::to_string(k) + ":";
+        for (long i = 0;; i++) {
+            int b = run_byte(abbindex[k], i, -1);
+            if (b < 0) break;
+            a += " " + hex(b & 0x7F);
+            if (b & 0x80) break;
+        }
+        v.push_back(a);
+    }
+    for (long at = 0;; at += 7) {
+        std::string entry = "word";
+        bool whole = true;
+        for (int k = 0; k < 7; k++) {
+            int b = run_byte(voc, at + k, -1);
+            whole = whole && b >= 0;
+            entry += " " + hex(b);
+        }
+        if (run_byte(voc, at, 0) == 0 || !whole) break;
+        v.push_back(entry);
+    }
+    const struct {
+        const char *name;
+        const byte *const *table;
+    } texts[] = {{"object", objname}, {"location", locdesc}, {"message", mess}, {"sysmess", sysmess}};
+    for (const auto &t : texts)
+        for (int i = 0; i < 256; i++) v.push_back(std::string(t.name) + " " + std::to_string(i) + ":" + run_to(t.table[i], 0xE0));
+    for (int l = 0; l < 256; l++) {
+        std::string e = "exits " + std::to_string(l) + ":";
+        for (long pair = 0;; pair += 2) {
+            int word = run_byte(locexits[l], pair, -1), dest = run_byte(locexits[l], pair + 1, -1);
+            if (word == 0xFF || word < 0 || dest < 0) break;
+            e += " " + std::to_string(word) + ">" + std::to_string(dest);
+        }
+        v.push_back(e);
+    }
+    for (int n = 0; n < 256; n++)
+        for (long entry = 0;; entry++) {
+            int b[4];
+            for (int k = 0; k < 4; k++) b[k] = run_byte(pro[n], entry * 4 + k, -1);
+            if (b[0] <= 0 || b[1] < 0 || b[2] < 0 || b[3] < 0) break;
+            v.push_back("process " + std::to_string(n) + " " + std::to_string(b[0]) + " " + std::to_string(b[1]) + ":" +
+                        condact_list(unsigned(b[2]) | unsigned(b[3]) << 8));
+        }
+    for (int i = 0; i < 256; i++)
+        v.push_back("object data " + std::to_string(i) + ": " + hex(objinitpos[i]) + " " + hex(objwords[i].noun) + " " +
+                    hex(objwords[i].adj) + " " + hex(objweight[i]));
+    std::string shown = "translation";
+    for (int i = 0; i < 256; i++) shown += " " + hex(translation_table[i]);
+    v.push_back(shown);
+    return v;
+}
+
+// Loads a snapshot as korvel does before play and describes what it reads.
+std::vector<std::string> view_of_snapshot(const std::string &path) {
+    memset(zxmem, 0, sizeof zxmem);
+    if (load_snapshot(path.c_str()) != 1) {
+        ADD_FAILURE() << "korvel cannot load " << path;
+        return {};
+    }
+    fill_translation_table();
+    return database_view();
+}
+
+program_result list_with_korvel(const std::string &snapshot) { return run_program(KORVEL_BINARY, {"--list", snapshot}); }
+
+// The listing without its comment lines (the first names the file listed; a
+// damaged part has one where it stops, which its rebuilt form no longer needs).
+std::string body_of(const std::string &listing) {
+    std::string body;
+    size_t start = 0;
+    for (size_t nl; (nl = listing.find('\n', start)) != std::string::npos; start = nl + 1)
+        if (listing[listing.find_first_not_of(' ', start)] != ';') body += listing.substr(start, nl + 1 - start);
+    return body;
+}
+
+// Lists the snapshot, builds the listing, and checks that both databases read
+// the same and that the rebuilt one lists the same again. Returns the listing.
+std::string check_round_trip(const std::string &snapshot, const std::string &what) {
+    program_result listed = list_with_korvel(snapshot);
+    EXPECT_EQ(listed.status, 0) << what << ": " << listed.err;
+    EXPECT_EQ(listed.err, "") << what;
+    std::string rebuilt = build_snapshot_file(listed.out, ".sna");
+    if (rebuilt.empty()) {
+        ADD_FAILURE() << what << ": the listing does not build:\n" << listed.out;
+        return listed.out;
+    }
+    std::vector<std::string> original = view_of_snapshot(snapshot), again = view_of_snapshot(rebuilt);
+    EXPECT_EQ(original.size(), again.size()) << what;
+    for (size_t i = 0; i < original.size() && i < again.size(); i++)
+        if (original[i] != again[i]) {
+            ADD_FAILURE() << what << ": the rebuilt database differs\n  original: " << original[i]
+                          << "\n  rebuilt:  " << again[i] << "\nlisting:\n" << listed.out;
+            break;
+        }
+    program_result relisted = list_with_korvel(rebuilt);
+    EXPECT_EQ(body_of(relisted.out), body_of(listed.out)) << what << ": listing the rebuilt database differs";
+    return listed.out;
+}
+
+std::string read_text(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A condact of every code, with parameters 1, 2.
+std::string every_condact() {
+    std::string s = "> _ _\n";
+    for (int code = 0; code < 108; code++) {
+        s += std::string("    ") + condact[code].name;
+        for (int p = 1; p <= condact[code].params; p++) s += " " + std::to_string(p);
+        s += "\n";
+    }
+    return s;
+}
+
+// Every character value a text can hold (all but 31, its end), and odd words.
+std::string unusual_parts_source() {
+    std::string all = "";
+    for (int v = 0; v < 256; v++)
+        if (v != 31) all += "{" + std::to_string(v) + "}";
+    return R"(/CTL
+ink 9
+paper 1
+colour 0x4A
+charset 2
+/VOC
+COGER  20 verb
+"ab"   21 verb
+"A B"  22 noun
+"1A"   23 noun
+"_"    24 noun
+"COGER" 25 noun
+X      26 9
+""     27 adverb
+/ABB
+0 "el "
+1 "\"\{\\\n{7}{0}"
+91 "x"
+/STX
+0 ")" + all + R"("
+1 "{INK 3}{PAPER 4}{FLASH 1}{BRIGHT 0}a\n\nb\"c\\d\{e} ;f_{164}{255}"
+2 "{INK 0}{16}"
+/MTX
+3 "{17}"
+/LTX
+0 "Sala"
+/OBJ
+0 255 _ 0 63 container wearable "a"
+2 WORN 20 23 0 ""
+/CON
+0 COGER 3 21 4 254 0
+/PRO 0
+)" + every_condact() + R"(> COGER 25
+    #108
+    #0 #1
+> 22 23 AT 0
+/PRO 2
+> 1 1 #200
+/UDG
+144 1 2 3 4 5 6 7 8
+162 255 0 0 0 0 0 0 129
+/CHR
+)" + std::string(1536, 'A') + "\n";
+}
+
+}  // namespace
+
+// Every game the tests play, and the demo, lists back to itself.
+TEST(Lister, EveryTranscriptGameAndTheDemoListBackToThemselves) {
+    std::vector<std::filesystem::path> games{std::filesystem::path(KORVEL_SOURCE_DIR) / "games" / "demo.adv"};
+    for (const auto &dir : std::filesystem::directory_iterator(std::filesystem::path(KORVEL_SOURCE_DIR) / "tests" / "transcripts"))
+        if (std::filesystem::exists(dir.path() / "game.adv")) games.push_back(dir.path() / "game.adv");
+    ASSERT_GT(games.size(), 5u);
+    for (const auto &game : games) {
+        std::string snapshot = build_snapshot_file(read_text(game), ".sna");
+        ASSERT_FALSE(snapshot.empty()) << game;
+        check_round_trip(snapshot, game.string());
+    }
+}
+
+TEST(Lister, CompressedTextsKeepTheirTokensAndTheTable) {
+    std::string demo = read_text(std::filesystem::path(KORVEL_SOURCE_DIR) / "games" / "demo.adv");
+    std::string snapshot = build_snapshot_file(demo, ".z80", false, true);
+    ASSERT_FALSE(snapshot.empty());
+    std::string listing = check_round_trip(snapshot, "the demo with --compress");
+    EXPECT_NE(listing.find("\n/ABB\n"), std::string::npos);
+    EXPECT_NE(listing.find("{164}"), std::string::npos);
+}
+
+TEST(Lister, UnusualBytesWordsAndCondactsSurvive) {
+    std::string snapshot = build_snapshot_file(unusual_parts_source(), ".sp");
+    ASSERT_FALSE(snapshot.empty());
+    std::string listing = check_round_trip(snapshot, "unusual parts");
+    // The condacts are listed by their names, with their parameters.
+    EXPECT_NE(listing.find("\n    PLUS 1 2\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\n    #108  ;"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\n\"COGER\" 25 noun\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("{INK 3}{PAPER 4}"), std::string::npos) << listing;
+}
+
+TEST(Lister, EachLayoutListsItsLettersInUtf8) {
+    const struct {
+        const char *layout;
+        const char *source;
+        const char *shown;  // what the listing shows of the message
+    } cases[] = {
+        {"A", "/CTL\nlayout A\n/MTX\n0 \"Est\xC3\xA1 aqu\xC3\xAD: \xC2\xBFqu\xC3\xA9?\"\n", "\"Est\xC3\xA1 aqu\xC3\xAD: \xC2\xBFqu\xC3\xA9?\""},
+        {"B", "/CTL\nlayout B\n/MTX\n0 \"Est\xC3\xA1 aqu\xC3\xAD: \xC2\xA1s\xC3\xAD!\"\n", "\"Est\xC3\xA1 aqu\xC3\xAD: \xC2\xA1s\xC3\xAD!\""},
+        {"none", "/MTX\n0 \"It is 5$ & 10# @ you\"\n", "\"It is 5$ & 10# @ you\""},
+    };
+    for (const auto &c : cases) {
+        std::string snapshot = build_snapshot_file(c.source, ".sna");
+        ASSERT_FALSE(snapshot.empty()) << c.layout;
+        std::string listing = check_round_trip(snapshot, std::string("layout ") + c.layout);
+        EXPECT_NE(listing.find(c.shown), std::string::npos) << c.layout << "\n" << listing;
+        bool named = listing.find(std::string("\nlayout ") + c.layout + "\n") != std::string::npos;
+        EXPECT_EQ(named, std::string(c.layout) != "none") << listing;
+    }
+}
+
+// Parts of a database that run into the end of memory are listed as far as
+// they go, with a comment, and the listing still builds the same database.
+TEST(Lister, DamagedPartsListAsFarAsTheyGo) {
+    const struct {
+        const char *part;
+        const char *source;
+        const char *comment;
+    } cases[] = {
+        {"a message", "/MTX\n0 \"a\"\n1 \"b\"\n2 \"c\"\n/RAW\n0xFFDF 0xF6 0xFF\n0xFFF6 0xFC 0xFF 0xFC 0xFF 0xFC 0xFF 0xB7 0xB6 0xB5 0xB4\n",
+         "; text 0 runs past the end of memory"},
+        {"the vocabulary", "/RAW\n0xFFE5 0xF5 0xFF\n0xFFF5 0xBE 0xBD 0xDF 0xDF 0xDF 30 2 0xBC 0xBB 0xBA 0xB9\n",
+         "; the vocabulary runs past the end of memory"},
+        {"a process table", "/PRO 0\n> _ _ DONE\n/RAW\n0xFFD9 0xF5 0xFF\n0xFFF5 0xF7 0xFF 0xFF 0xFF 0xFE 0xFF 20 50 0x00 0x5D 0x0B\n0x5D00 0xFF\n",
+         "; process table 0 runs past the end of memory"},
+        {"a condact list", "/PRO 0\n> _ _ DONE\n/RAW\n0xFFD9 0xF5 0xFF\n0xFFF5 0xF7 0xFF 0xFF 0xFF 0xFE 0xFF 20 50 0x00 0x5D 0x0B\n0x5D00 0xFF\n",
+         "; ABILITY loses its parameters"},
+        {"the abbreviations", "/MTX\n0 \"{164}{165}{255}\"\n/RAW\n0x944C 0xF8 0xFF\n0xFFF8 65 66 67 68 69 70 71 72\n",
+         "; abbreviation 91 runs past the end of memory"},
+        {"the connections", "/LTX\n0 \"x\"\n/RAW\n0xFFE3 0xF8 0xFF\n0xFFF8 0xFA 0xFF 2 1 3 0 4 5\n",
+         "; the connection list of location 0 runs past the end of memory"},
+    };
+    for (const auto &c : cases) {
+        std::string snapshot = build_snapshot_file(c.source, ".sna");
+        ASSERT_FALSE(snapshot.empty()) << c.part;
+        std::string listing = check_round_trip(snapshot, c.part);
+        EXPECT_NE(listing.find(c.comment), std::string::npos) << c.part << "\n" << listing;
+    }
+}
+
+TEST(Lister, WhatIsNotADatabaseIsRefusedAsForPlay) {
+    std::string path = fixture_path("nothing.sna");
+    write_file_bytes(path, std::vector<uint8_t>(49179, 0));
+    program_result r = list_with_korvel(path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("PAWS"), std::string::npos) << r.out;
+    r = list_with_korvel(fixture_path("missing.sna"));
+    EXPECT_EQ(r.status, 1);
+}
