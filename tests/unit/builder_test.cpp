@@ -118,7 +118,7 @@ LO 100 pronoun
 > NORTE _ PLUS 30 2
     #200 #7
 /PRO 2
-> _ _ ADJECT1 ROJA CARRIED LAMPARA MESSAGE 0 PRESENT HERE
+> _ _ ADJECT1 ROJA CARRIED LAMPARA MESSAGE 0 PLACE 0 HERE
 /CHR
 )" + hex_charset(1) + "\n" + hex_charset(9) + R"(
 /UDG
@@ -220,7 +220,8 @@ TEST(BuilderLayout, EverySectionLandsWhereTheDatabaseSaysItIs) {
     EXPECT_EQ(image[pro1], 0);
     EXPECT_EQ((bytes{image[pro2], image[pro2 + 1]}), (bytes{255, 255}));
     list = word_at(image, pro2 + 2);
-    EXPECT_EQ(bytes(image.begin() + list, image.begin() + list + 9), (bytes{16, 60, 8, 50, 38, 0, 4, 255, 0xFF}));
+    // A noun names the first object that has it; HERE is 255.
+    EXPECT_EQ(bytes(image.begin() + list, image.begin() + list + 10), (bytes{16, 60, 8, 0, 38, 0, 46, 0, 255, 0xFF}));
     EXPECT_EQ(image[list_entry(image, 0xFFD9, 3)], 0);
 
     // /RAW lands after the layout; every table lies between the header and the pointer table.
@@ -298,7 +299,7 @@ TEST(BuilderErrors, BadSourceIsRefusedAtItsLine) {
         {"/OBJ\n0 HERE _ _ 1 \"x\"\n", 2, "starts at a location"},
         {"/VOC\nN 1 verb\n/CON\n0 N 1\n1 N\n", 5, "missing destination"},
         {"/PRO 0\n> _ _\n  AT 1\n  FROB 2\n", 4, "unknown condact"},
-        {"/PRO 0\n> _ _\n  EQ 1\n> _ _ DONE\n", 3, "EQ takes 2 parameters"},
+        {"/PRO 0\n> _ _\n  EQ 1\n> _ _ DONE\n", 3, "EQ takes two parameters: a flag number and a number or a vocabulary word"},
         {"/PRO\n> _ _ DONE\n", 1, "table number"},
         {"/PRO 1\nDONE\n", 2, "expected '> VERB NOUN'"},
         {"/PRO 1\n> _ _ #256\n", 2, "bad raw byte"},
@@ -667,7 +668,7 @@ TEST(BuilderProgram, BadSourceGivesFileAndLineAndNoFile) {
     std::string out = fixture_path("bad.sna");
     run_result r = run_builder("'" + source + "' -o '" + out + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(0, source.size() + 4), source + ":3: ") << r.err;
+    EXPECT_NE(("\n" + r.err).find("\n" + source + ":3: unknown text control"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(out).parent_path()));  // no partial file either
 
@@ -680,4 +681,203 @@ TEST(BuilderProgram, BadSourceGivesFileAndLineAndNoFile) {
     r = run_builder("'" + source + "' -o '" + fixture_path("game.dsk") + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(".sp, .sna, .raw, .z80, .tap or .tzx"), std::string::npos) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// Mistakes the builder catches
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The warnings of a source that builds; the test fails when it does not.
+std::vector<std::string> warnings_of(const std::string &source, bool strict = false) {
+    std::vector<uint8_t> image;
+    std::vector<std::string> warnings;
+    std::string error;
+    build_options options;
+    options.strict = strict;
+    if (!build_image_from_source(source, "game.adv", options, image, error, &warnings))
+        ADD_FAILURE() << "does not build: " << error << "\n" << source;
+    return warnings;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &l : lines) out += l + "\n";
+    return out;
+}
+
+// Everything korvel prints by itself, so that only the mistake under test warns.
+const char *const complete_system_messages = R"(/STX
+0 "" 1 "" 2 "" 3 "" 4 "" 5 "" 6 "" 7 "" 8 "" 9 "" 10 "" 11 "" 12 "" 13 "" 14 "" 15 "" 16 "" 17 ""
+18 "" 19 "" 20 "" 21 "" 22 "" 23 "" 24 "" 25 "" 26 "" 27 "" 28 "" 29 "" 30 "" 31 "" 32 "" 33 "" 34 ""
+35 "" 36 "" 37 "" 38 "" 39 "" 40 "" 41 "" 42 "" 43 "" 44 "" 45 "" 46 "" 47 "" 48 "" 49 "" 50 "" 51 ""
+52 "" 53 "" 54 ""
+)";
+
+// A small world: two locations, a lamp, a message, tables 0 to 2.
+std::string world(const std::string &more) {
+    return std::string(complete_system_messages) + R"(/VOC
+NORTE 2 verb
+COGER 20 verb
+LAMPARA 50 noun
+/MTX
+0 "Hola."
+/LTX
+0 "Sala."
+1 "Patio."
+/OBJ
+0 1 LAMPARA _ 1 "una lampara"
+/CON
+0 NORTE 1
+/PRO 1
+/PRO 2
+)" + more;
+}
+
+}  // namespace
+
+TEST(BuilderChecks, ACompleteSourceHasNoWarnings) {
+    EXPECT_EQ(joined(warnings_of(world("/PRO 0\n> COGER LAMPARA GET 0 MESSAGE 0 GOTO 1 PROCESS 1 DONE\n"))), "");
+}
+
+TEST(BuilderChecks, WhatTheSourceUsesButDoesNotDefineIsAWarningAtItsLine) {
+    const struct {
+        const char *more;  // appended to the world, from its line 21
+        int line;
+        const char *words;
+    } cases[] = {
+        {"/PRO 0\n> _ _ MESSAGE 99\n", 22, "MESSAGE 99: the source defines no message 99"},
+        {"/PRO 0\n> _ _ MES 1\n", 22, "MES 1: the source defines no message 1"},
+        {"/PRO 0\n> _ _ SYSMESS 99\n", 22, "SYSMESS 99: the source defines no system message 99"},
+        {"/PRO 0\n> _ _ GOTO 99\n", 22, "GOTO 99: the source defines no location 99"},
+        {"/PRO 0\n> _ _\n  PLACE 0 77\n", 23, "PLACE 77: the source defines no location 77"},
+        {"/PRO 0\n> _ _ GET 9\n", 22, "GET 9: the source defines no object 9"},
+        {"/PRO 0\n> _ _ PROCESS 9\n", 22, "PROCESS 9: the source defines no process table 9"},
+        {"/PRO 0\n> 99 _ DONE\n", 22, "no vocabulary word has the number 99 (the entry's verb)"},
+        {"/PRO 0\n> COGER 98 DONE\n", 22, "no vocabulary word has the number 98 (the entry's noun)"},
+        {"/CON\n1 NORTE 99\n", 22, "location 1 connects to location 99"},
+        {"/OBJ\n1 77 _ _ 1 \"x\"\n", 22, "object 1 starts at location 77"},
+    };
+    for (const auto &c : cases) {
+        std::string all = joined(warnings_of(world(c.more)));
+        std::string where = "game.adv:" + std::to_string(c.line) + ": warning: ";
+        EXPECT_NE(all.find(where + c.words), std::string::npos) << c.more << "->\n" << all;
+    }
+}
+
+TEST(BuilderChecks, SystemMessagesKorvelPrintsAreWarnedWhereTheyAreNeeded) {
+    std::string all = joined(warnings_of("/STX\n2 \"\" 3 \"\"\n/PRO 0\n> _ _\n  INVEN\n  GET 0\n/OBJ\n0 1 _ _ 1 \"x\"\n"));
+    EXPECT_NE(all.find("game.adv:1: warning: system messages 4 and 5 are missing: korvel prints them at random as the prompt"),
+              std::string::npos) << all;
+    EXPECT_NE(all.find("game.adv:1: warning: system message 6 is missing: korvel prints it when a sentence has no verb"),
+              std::string::npos) << all;
+    EXPECT_NE(all.find("game.adv:5: warning: system messages 9, 10 and 11 are missing: korvel prints them for INVEN"),
+              std::string::npos) << all;
+    EXPECT_NE(all.find("game.adv:6: warning: system messages 25, 26, 27, 36 and 43 are missing"), std::string::npos) << all;
+    // A game that chooses its prompt does not need the random ones.
+    all = joined(warnings_of("/STX\n1 \"> \"\n/PRO 1\n> _ _ PROMPT 1\n"));
+    EXPECT_EQ(all.find("at random as the prompt"), std::string::npos) << all;
+}
+
+TEST(BuilderChecks, StrictMakesWarningsErrors) {
+    std::string source = world("/PRO 0\n> _ _ MESSAGE 99\n> _ _ GOTO 98\n");
+    std::vector<uint8_t> image;
+    std::string error;
+    build_options strict;
+    strict.strict = true;
+    EXPECT_FALSE(build_image_from_source(source, "game.adv", strict, image, error));
+    EXPECT_TRUE(image.empty());
+    EXPECT_EQ(error, "game.adv:22: MESSAGE 99: the source defines no message 99\n"
+                     "game.adv:23: GOTO 98: the source defines no location 98");
+}
+
+TEST(BuilderChecks, EveryErrorOfTheFileIsReportedInLineOrder) {
+    std::string error = builder_error(R"(/VOC
+COGER 20 verb
+COGER 21 verb
+/MTX
+0 "{FOO}"
+1 "ok"
+/PRO 0
+> _ _
+    FROB 1
+    MESSAGE 3 4
+> _ _ GET DONE
+/CTL
+ink 300
+)");
+    EXPECT_EQ(error,
+              "fixture.adv:3: word 'COGER' is the same after five letters as the word of line 2 (20 verb), but with "
+              "another number or type\n"
+              "fixture.adv:5: unknown text control {FOO}\n"
+              "fixture.adv:9: unknown condact 'FROB'\n"
+              "fixture.adv:10: found '4' after MESSAGE: MESSAGE takes one parameter: a message number\n"
+              "fixture.adv:11: GET takes one parameter: an object number or a noun; found 'DONE'\n"
+              "fixture.adv:13: a value 300 out of range (0 to 255)");
+}
+
+TEST(BuilderChecks, ParametersSayWhatTheyTake) {
+    const struct {
+        const char *condacts;
+        const char *words;
+    } cases[] = {
+        {"GET DONE", "GET takes one parameter: an object number or a noun; found 'DONE'"},
+        {"MESSAGE 3 4", "found '4' after MESSAGE: MESSAGE takes one parameter: a message number"},
+        {"ZERO COGER", "ZERO takes one parameter: a flag number; found 'COGER'"},
+        {"ADJECT1 COGER", "ADJECT1 takes one parameter: an adjective or a number; found 'COGER'"},
+        {"GOTO LAMPARA", "GOTO takes one parameter: a location number; found 'LAMPARA'"},
+        {"PUTIN 0", "PUTIN takes two parameters: an object number or a noun and a container's object number or its noun"},
+        {"GET LIBRO", "GET LIBRO: no object has the noun 'LIBRO'"},
+    };
+    for (const auto &c : cases) {
+        std::string error = builder_error("/VOC\nCOGER 20 verb\nLAMPARA 50 noun\nLIBRO 51 noun\n/OBJ\n0 1 LAMPARA _ 1 \"x\"\n"
+                                          "/PRO 0\n> _ _ " + std::string(c.condacts) + "\n");
+        EXPECT_NE(error.find("fixture.adv:8: " + std::string(c.words)), std::string::npos) << c.condacts << " -> " << error;
+    }
+    // A noun names the first object that has it.
+    std::vector<uint8_t> image = build_image("/VOC\nLAMPARA 50 noun\n/OBJ\n0 1 _ _ 1 \"a\"\n1 1 LAMPARA _ 1 \"b\"\n"
+                                             "2 1 LAMPARA _ 1 \"c\"\n/PRO 0\n> _ _ GET LAMPARA\n");
+    ASSERT_FALSE(image.empty());
+    unsigned list = word_at(image, list_entry(image, 0xFFD9, 0) + 2);
+    EXPECT_EQ(bytes(image.begin() + list, image.begin() + list + 3), (bytes{40, 1, 0xFF}));
+}
+
+TEST(BuilderChecks, WordsTheSameAfterFiveLettersAreSynonymsOnlyWithTheSameNumberAndType) {
+    std::vector<uint8_t> image = build_image("/VOC\nESCALERA 30 noun\nESCALERAS 30 noun\n");
+    ASSERT_FALSE(image.empty());
+    unsigned voc = word_at(image, 0xFFE5);
+    bytes escal = expected_vocabulary_entry("ESCAL", 30, 2);
+    EXPECT_EQ(bytes(image.begin() + voc, image.begin() + voc + 7), escal);
+    EXPECT_EQ(bytes(image.begin() + voc + 7, image.begin() + voc + 14), escal);
+    EXPECT_NE(builder_error("/VOC\nESCALERA 30 noun\n\nESCALERAS 31 noun\n")
+                  .find("fixture.adv:4: word 'ESCALERAS' is the same after five letters as the word of line 2"),
+              std::string::npos);
+}
+
+TEST(BuilderProgram, ASourceThatIsAFolderOrMissingIsAnError) {
+    std::string folder = fixture_path("game.adv");
+    std::filesystem::create_directories(folder);
+    std::string out = fixture_path("out.sna");
+    run_result r = run_builder("'" + folder + "' -o '" + out + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvel-build: " + folder + ": is a folder, not a source file\n");
+    r = run_builder("'" + folder + "/none.adv' -o '" + out + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvel-build: " + folder + "/none.adv: cannot be read\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(BuilderProgram, WarningsGoToStandardErrorAndStrictRefusesThem) {
+    std::string source = write_source("/MTX\n0 \"hola\"\n/PRO 0\n> _ _ MESSAGE 7\n");
+    std::string out = fixture_path("g.sna");
+    run_result r = run_builder("'" + source + "' -o '" + out + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(source + ":4: warning: MESSAGE 7: the source defines no message 7\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+    std::string strict_out = fixture_path("g.sna");
+    r = run_builder("'" + source + "' -o '" + strict_out + "' --strict");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(source + ":4: MESSAGE 7: the source defines no message 7\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(strict_out));
 }

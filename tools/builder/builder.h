@@ -12,14 +12,18 @@
 
 struct build_options {
     bool compress = false;  // choose the abbreviations automatically (no /ABB allowed)
+    bool strict = false;    // warnings are errors
 };
 
 // Compiles `source`, the whole text of an adventure source; `file_name` names it in
 // messages. On success `image` holds the 65536 bytes and the result is true; on
-// failure `error` is "FILE:LINE: message" and `image` is left untouched.
+// failure `error` holds every error of the source, one "FILE:LINE: message" a
+// line in the order of the lines, and `image` is left untouched. `warnings`, when
+// given, receives each warning as "FILE:LINE: warning: message" (with `strict`
+// they are errors instead).
 bool build_image_from_source(const std::string &source, const std::string &file_name,
                              const build_options &options, std::vector<uint8_t> &image,
-                             std::string &error);
+                             std::string &error, std::vector<std::string> *warnings = nullptr);
 
 enum snapshot_form { SNAP_SP, SNAP_SNA, SNAP_RAW, SNAP_Z80_145, SNAP_Z80_V3, SNAP_TAP, SNAP_TZX };
 

@@ -41,6 +41,43 @@ struct raw_poke {
     bytes data;
 };
 
+// A mistake found in the source: an error stops the build, a warning does not
+// (unless the build is strict).
+struct diagnostic {
+    int line;
+    std::string message;
+    bool warning;
+};
+
+// What a condact parameter names, for reading it and for checking that it exists.
+enum parameter_kind {
+    PARAM_VALUE,       // any number, or a vocabulary word's number
+    PARAM_FLAG,
+    PARAM_LOCATION,    // a location only
+    PARAM_POSITION,    // a location, a container, or CARRIED, WORN, NOTCREATED, HERE
+    PARAM_OBJECT,      // an object number, or a noun naming the object
+    PARAM_CONTAINER,   // the same, for a container
+    PARAM_MESSAGE,
+    PARAM_SYSMESS,
+    PARAM_PROCESS,
+    PARAM_NOUN,
+    PARAM_ADJECTIVE,
+    PARAM_ADVERB,
+    PARAM_PREPOSITION,
+};
+parameter_kind condact_parameter_kind(int code, int index);
+// "an object number or a noun", and so on.
+const char *parameter_description(parameter_kind kind);
+
+// A number that the source uses for something it should define, kept for the
+// checks made once the whole source is read.
+struct reference {
+    parameter_kind kind;
+    int value;
+    int line;
+    std::string condact;  // the condact, or "" for an entry's words
+};
+
 // Counts that /CTL may force; unset means "highest number used + 1".
 struct forced_counts {
     std::optional<int> objects, locations, messages, sysmess, processes;
@@ -62,10 +99,28 @@ struct adventure {
     std::vector<raw_poke> pokes;
     std::map<std::pair<char, int>, int> text_lines;  // ('S'/'M'/'L'/'O', number) -> line of the entry
     int last_line = 1;
+    int sysmess_line = 0;                   // the line of /STX, 0 when there is none
+    std::vector<diagnostic> diagnostics;
+    std::vector<reference> references;      // condact parameters to check
+    std::vector<reference> entry_words;     // numbers written for an entry's verb (kind PARAM_VALUE) or noun
+    std::map<int, int> connection_lines;    // location -> line of its /CON line
+    std::map<std::string, int> condact_uses;  // condact name -> line of its first use
 };
 
-// Reads the source into `adv`; throws source_error.
+// The table counts that the database gets: forced by /CTL, else the highest
+// number used + 1. Locations count the connections' numbers too.
+struct table_counts {
+    int objects, locations, messages, sysmess, processes;
+};
+table_counts counts_of(const adventure &adv);
+
+// Reads the source into `adv`. Each fault is recorded in adv.diagnostics and the
+// reading goes on at the next line, so that one build reports all of them.
 void parse_source(const std::string &source, adventure &adv);
+
+// Warnings for what the source uses but does not define (messages, locations,
+// objects, process tables, words, the system messages korvel prints).
+void check_references(adventure &adv);
 
 // Chooses up to 92 abbreviations from the texts and puts their tokens in.
 void compress_texts(adventure &adv);

@@ -102,7 +102,19 @@ void write_header(const adventure &adv, bytes &image, int counts[5], unsigned ch
     poke_word(image, 0x944C, abbreviations);
 }
 
+int locations_used(const adventure &adv) {
+    return std::max(adv.locations.empty() ? 0 : adv.locations.rbegin()->first + 1,
+                    adv.connections.empty() ? 0 : adv.connections.rbegin()->first + 1);
+}
+
 }  // namespace
+
+table_counts counts_of(const adventure &adv) {
+    return {used_count(adv.objects, adv.counts.objects),
+            adv.counts.locations ? *adv.counts.locations : locations_used(adv),
+            used_count(adv.messages, adv.counts.messages), used_count(adv.sysmess, adv.counts.sysmess),
+            used_count(adv.processes, adv.counts.processes)};
+}
 
 void lay_out(const adventure &adv, bytes &image) {
     image.assign(65536, 0);
@@ -111,13 +123,10 @@ void lay_out(const adventure &adv, bytes &image) {
     // printer buffer, which no PAWS database uses; every form carries the same image.
     poke_word(image, snapshot_sp, snapshot_pc);
 
-    int n_obj = used_count(adv.objects, adv.counts.objects);
-    int loc_used = std::max(adv.locations.empty() ? 0 : adv.locations.rbegin()->first + 1,
-                            adv.connections.empty() ? 0 : adv.connections.rbegin()->first + 1);
-    int n_loc = adv.counts.locations ? *adv.counts.locations : loc_used;
-    int n_mess = used_count(adv.messages, adv.counts.messages);
-    int n_sysmess = used_count(adv.sysmess, adv.counts.sysmess);
-    int n_pro = used_count(adv.processes, adv.counts.processes);
+    table_counts counts = counts_of(adv);
+    int n_obj = counts.objects, n_loc = counts.locations, n_mess = counts.messages, n_sysmess = counts.sysmess,
+        n_pro = counts.processes;
+    int loc_used = locations_used(adv);
     for (int n : {n_obj, n_loc, n_mess, n_sysmess, n_pro})
         if (n > 255) throw source_error(adv.last_line, "a table has more than 255 entries");
 
@@ -203,8 +212,8 @@ void lay_out(const adventure &adv, bytes &image) {
     poke_word(image, 0xFFEB, attributes_at);
     poke_word(image, 0xFFF3, colour_at);
 
-    int counts[5] = {n_obj, n_loc, n_mess, n_sysmess, n_pro};
-    write_header(adv, image, counts, charsets, abbreviations);
+    int header_counts[5] = {n_obj, n_loc, n_mess, n_sysmess, n_pro};
+    write_header(adv, image, header_counts, charsets, abbreviations);
 
     for (const raw_poke &p : adv.pokes) std::copy(p.data.begin(), p.data.end(), image.begin() + p.address);
 }

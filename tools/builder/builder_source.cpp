@@ -121,7 +121,42 @@ void lex_line(const std::string &text, int line, section &into) {
     }
 }
 
-std::vector<section> lex(const std::string &source, int &last_line) {
+// One line into the current section. A faulty line is recorded and left out
+// whole, so that its half-read tokens start no second fault.
+void lex_into(std::vector<section> &sections, const std::string &text, size_t start, int line,
+              std::vector<diagnostic> &faults) {
+    try {
+        if (text[start] == '/') {
+            size_t stop = start + 1;
+            while (stop < text.size() && !is_space(text[stop])) stop++;
+            std::string name = upper(text.substr(start + 1, stop - start - 1));
+            bool known = false;
+            for (const char *n : section_names) known = known || name == n;
+            // An unknown section still takes its lines, which are then skipped.
+            sections.push_back({known ? name : "", line, {}});
+            if (!known) throw source_error(line, "unknown section /" + name);
+            lex_line(text.substr(stop), line, sections.back());
+            return;
+        }
+        if (sections.empty()) throw source_error(line, "text before the first section");
+        if (sections.back().name == "CHR") {
+            std::string hex;
+            for (char c : text)
+                if (!is_space(c)) hex += c;
+            sections.back().tokens.push_back({T_HEX, hex, 0, line, true});
+            return;
+        }
+        lex_line(text, line, sections.back());
+    } catch (const source_error &e) {
+        faults.push_back({e.line, e.what(), false});
+        if (!sections.empty()) {
+            auto &tokens = sections.back().tokens;
+            while (!tokens.empty() && tokens.back().line == line) tokens.pop_back();
+        }
+    }
+}
+
+std::vector<section> lex(const std::string &source, int &last_line, std::vector<diagnostic> &faults) {
     std::vector<section> sections;
     size_t pos = 0;
     int line = 0;
@@ -132,27 +167,7 @@ std::vector<section> lex(const std::string &source, int &last_line) {
         line++;
         pos = end + 1;
         size_t start = text.find_first_not_of(" \t\r");
-        if (start == std::string::npos) continue;
-        if (text[start] == '/') {
-            size_t stop = start + 1;
-            while (stop < text.size() && !is_space(text[stop])) stop++;
-            std::string name = upper(text.substr(start + 1, stop - start - 1));
-            bool known = false;
-            for (const char *n : section_names) known = known || name == n;
-            if (!known) throw source_error(line, "unknown section /" + name);
-            sections.push_back({name, line, {}});
-            lex_line(text.substr(stop), line, sections.back());
-            continue;
-        }
-        if (sections.empty()) throw source_error(line, "text before the first section");
-        if (sections.back().name == "CHR") {
-            std::string hex;
-            for (char c : text)
-                if (!is_space(c)) hex += c;
-            sections.back().tokens.push_back({T_HEX, hex, 0, line, true});
-            continue;
-        }
-        lex_line(text, line, sections.back());
+        if (start != std::string::npos) lex_into(sections, text, start, line, faults);
     }
     last_line = line > 0 ? line : 1;
     return sections;
@@ -291,6 +306,23 @@ struct reader {
     void end_of_line(const token &start) {
         if (same_line(start)) fail("unexpected '" + peek().text + "'");
     }
+    // Reads one entry with `body`. A fault in it is recorded, and the reading
+    // goes on at the next line whose first token `resumes` accepts.
+    template <typename Body, typename Resume>
+    void entry(Body body, Resume resumes) {
+        size_t start = pos;
+        try {
+            body();
+        } catch (const source_error &e) {
+            adv.diagnostics.push_back({e.line, e.what(), false});
+            if (pos == start) pos++;
+            while (!done() && !(peek().first_on_line && resumes(peek()))) pos++;
+        }
+    }
+    template <typename Body>
+    void entry(Body body) {
+        entry(body, [](const token &) { return true; });
+    }
     // Several quoted strings in a row make one text.
     bytes text(const token &start) {
         if (done() || peek().kind != T_STRING) throw source_error(start.line, "missing text in quotes");
@@ -327,7 +359,7 @@ int word_value(reader &r, const token &t, std::initializer_list<int> preferred, 
 
 void read_ctl(reader &r) {
     adventure &adv = r.adv;
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &key = r.next("a key");
         if (key.kind != T_WORD) throw source_error(key.line, "expected a /CTL key, found '" + key.text + "'");
         std::string k = upper(key.text);
@@ -351,7 +383,7 @@ void read_ctl(reader &r) {
             else throw source_error(key.line, "unknown /CTL key '" + key.text + "'");
         }
         r.end_of_line(key);
-    }
+    });
 }
 
 // A word in quotes is stored exactly as written (escapes included, no capitals
@@ -384,7 +416,7 @@ void check_word_clash(const reader &r, const token &word, const bytes &letters, 
 }
 
 void read_voc(reader &r) {
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &word = r.next("a word");
         bool quoted = word.kind == T_STRING;
         if (!quoted && (word.kind != T_WORD || word.text == "_"))
@@ -395,22 +427,25 @@ void read_voc(reader &r) {
         if (!quoted) check_word_clash(r, word, letters, number, type);
         r.adv.vocabulary.push_back({letters, number, type, word.line});
         r.end_of_line(word);
-    }
+    });
 }
 
+// Text entries may run over several lines; a fault skips to the next numbered one.
+bool starts_entry(const token &t) { return t.kind == T_NUMBER; }
+
 void read_numbered_texts(reader &r, std::map<int, bytes> &into, char kind, const char *what) {
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &n = r.next("an entry number");
         int k = (int)r.number(n, 0, 254, what);
         if (into.count(k)) throw source_error(n.line, std::string(what) + " " + std::to_string(k) + " given twice");
         r.adv.text_lines[{kind, k}] = n.line;
         into[k] = r.text(n);
-    }
+    }, starts_entry);
 }
 
 void read_abb(reader &r) {
     r.adv.abbreviations_line = r.sec.line;
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &n = r.next("an abbreviation number");
         int k = (int)r.number(n, 0, 91, "abbreviation");
         if (r.adv.abbreviations.count(k)) throw source_error(n.line, "abbreviation " + std::to_string(k) + " given twice");
@@ -420,7 +455,7 @@ void read_abb(reader &r) {
         for (uint8_t b : text)
             if (b >= 128) throw source_error(n.line, "abbreviation " + std::to_string(k) + " holds a code above 127");
         r.adv.abbreviations[k] = text;
-    }
+    }, starts_entry);
 }
 
 // The positions that a source may name instead of numbering them; -1 for other words.
@@ -440,7 +475,7 @@ int position_value(reader &r, const token &t) {
 }
 
 void read_obj(reader &r) {
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &n = r.next("an object number");
         int k = (int)r.number(n, 0, 254, "object number");
         if (r.adv.objects.count(k)) throw source_error(n.line, "object " + std::to_string(k) + " given twice");
@@ -463,21 +498,22 @@ void read_obj(reader &r) {
         obj.name = r.text(n);
         r.adv.text_lines[{'O', k}] = n.line;
         r.adv.objects[k] = obj;
-    }
+    }, starts_entry);
 }
 
 void read_con(reader &r) {
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &loc = r.next("a location number");
         int l = (int)r.number(loc, 0, 254, "location number");
         auto &exits = r.adv.connections[l];
+        r.adv.connection_lines.emplace(l, loc.line);
         while (r.same_line(loc)) {
             const token &word = r.next("a movement word");
             int w = word_value(r, word, {VERB, NOUN}, false);
             int dest = (int)r.number(r.next_on_line(loc, "destination"), 0, 255, "destination");
             exits.push_back({w, dest});
         }
-    }
+    });
 }
 
 int condact_code(const std::string &name) {
@@ -487,22 +523,94 @@ int condact_code(const std::string &name) {
     return -1;
 }
 
-// The word type a condact's parameter most likely names, for words of several types.
-std::initializer_list<int> parameter_types(const std::string &name) {
-    static const std::initializer_list<int> adjective = {ADJECTIVE}, adverb = {ADVERB}, prep = {PREPOSITION},
-                                            noun = {NOUN}, none = {};
-    if (name == "ADJECT1" || name == "ADJECT2") return adjective;
-    if (name == "ADVERB") return adverb;
-    if (name == "PREP") return prep;
-    if (name == "NOUN2") return noun;
-    return none;
+// "GET takes one parameter: an object number or a noun".
+std::string what_it_takes(int code) {
+    static const char *const counts[] = {"no parameters", "one parameter: ", "two parameters: "};
+    std::string out = std::string(condact[code].name) + " takes " + counts[condact[code].params];
+    for (int p = 0; p < condact[code].params; p++)
+        out += std::string(p ? " and " : "") + parameter_description(condact_parameter_kind(code, p));
+    return out;
 }
 
-int condact_parameter(reader &r, const token &t, const std::string &condact_name) {
-    if (int named = named_position(t); named >= 0) return named;
-    if (t.kind == T_NUMBER) return (int)r.number(t, 0, 255, "a parameter");
-    return word_value(r, t, parameter_types(condact_name), false);
+// The first entry of the vocabulary with these letters and this type, or null.
+const voc_word *vocabulary_word(const adventure &adv, const bytes &letters, int type) {
+    for (const voc_word &w : adv.vocabulary)
+        if (w.letters == letters && w.type == type) return &w;
+    return nullptr;
 }
+
+// An object named by its noun: the first object that has that noun.
+int object_by_noun(reader &r, const token &t, int code) {
+    const voc_word *noun = vocabulary_word(r.adv, word_letters(t.text, r.adv.layout, t.line), NOUN);
+    if (!noun) throw source_error(t.line, what_it_takes(code) + "; found '" + t.text + "'");
+    for (const auto &[k, obj] : r.adv.objects)
+        if (obj.noun == noun->number) return k;
+    throw source_error(t.line, std::string(condact[code].name) + " " + t.text + ": no object has the noun '" + t.text + "'");
+}
+
+int condact_parameter(reader &r, const token &t, int code, int index) {
+    parameter_kind kind = condact_parameter_kind(code, index);
+    if (t.kind == T_NUMBER) return (int)r.number(t, 0, 255, "a parameter");
+    int named = named_position(t);
+    if (named >= 0 && (kind == PARAM_POSITION || kind == PARAM_LOCATION || kind == PARAM_VALUE)) return named;
+    static const struct {
+        parameter_kind kind;
+        int type;
+    } word_kinds[] = {{PARAM_NOUN, NOUN}, {PARAM_ADJECTIVE, ADJECTIVE}, {PARAM_ADVERB, ADVERB},
+                      {PARAM_PREPOSITION, PREPOSITION}};
+    if (t.kind == T_WORD) {
+        if (kind == PARAM_OBJECT || kind == PARAM_CONTAINER) return object_by_noun(r, t, code);
+        bytes letters = word_letters(t.text, r.adv.layout, t.line);
+        for (const auto &w : word_kinds)
+            if (kind == w.kind)
+                if (const voc_word *word = vocabulary_word(r.adv, letters, w.type)) return word->number;
+        if (kind == PARAM_VALUE)
+            for (const voc_word &w : r.adv.vocabulary)
+                if (w.letters == letters) return w.number;
+    }
+    throw source_error(t.line, what_it_takes(code) + "; found '" + t.text + "'");
+}
+
+bool is_parameter_kind_checked(parameter_kind kind) {
+    return kind == PARAM_MESSAGE || kind == PARAM_SYSMESS || kind == PARAM_PROCESS || kind == PARAM_OBJECT ||
+           kind == PARAM_CONTAINER || kind == PARAM_LOCATION || kind == PARAM_POSITION || kind == PARAM_FLAG;
+}
+
+// One condact and its parameters, appended to the entry's list.
+void read_condact(reader &r, process_entry &entry, int &previous) {
+    const token &t = r.next("a condact");
+    if (t.kind == T_HASH) {
+        entry.condacts.push_back((uint8_t)t.value);
+        previous = -1;
+        return;
+    }
+    int code = t.kind == T_WORD ? condact_code(t.text) : -1;
+    if (code < 0 && t.kind == T_NUMBER && previous >= 0)
+        throw source_error(t.line, "found '" + t.text + "' after " + condact[previous].name + ": " +
+                                       what_it_takes(previous));
+    if (code < 0) throw source_error(t.line, "unknown condact '" + t.text + "'");
+    entry.condacts.push_back((uint8_t)code);
+    r.adv.condact_uses.emplace(condact[code].name, t.line);
+    for (int p = 0; p < condact[code].params; p++) {
+        if (r.done() || r.peek().kind == T_GT || r.peek().kind == T_STRING) throw source_error(t.line, what_it_takes(code));
+        const token &param = r.next("parameter");
+        int value = condact_parameter(r, param, code, p);
+        entry.condacts.push_back((uint8_t)value);
+        parameter_kind kind = condact_parameter_kind(code, p);
+        if (is_parameter_kind_checked(kind)) r.adv.references.push_back({kind, value, param.line, condact[code].name});
+    }
+    previous = code;
+}
+
+// An entry's verb or noun; a number is kept to be checked against the vocabulary.
+int entry_word(reader &r, const token &t, int type) {
+    int value = word_value(r, t, {type}, true);
+    if (t.kind == T_NUMBER && value != 255 && value != 1)
+        r.adv.entry_words.push_back({type == NOUN ? PARAM_NOUN : PARAM_VALUE, value, t.line, ""});
+    return value;
+}
+
+bool starts_process_entry(const token &t) { return t.kind == T_GT; }
 
 void read_pro(reader &r) {
     if (r.done() || r.peek().kind != T_NUMBER || !(r.peek().line == r.sec.line))
@@ -511,32 +619,18 @@ void read_pro(reader &r) {
     if (r.adv.processes.count(n)) throw source_error(r.sec.line, "process table " + std::to_string(n) + " given twice");
     auto &table = r.adv.processes[n];
     if (!r.done() && r.peek().line == r.sec.line) r.fail("unexpected '" + r.peek().text + "' after /PRO n");
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &gt = r.next("an entry");
         if (gt.kind != T_GT) throw source_error(gt.line, "expected '> VERB NOUN', found '" + gt.text + "'");
         process_entry entry;
-        entry.verb = word_value(r, r.next_on_line(gt, "verb"), {VERB}, true);
-        entry.noun = word_value(r, r.next_on_line(gt, "noun"), {NOUN}, true);
-        while (!r.done() && r.peek().kind != T_GT) {
-            const token &t = r.next("a condact");
-            if (t.kind == T_HASH) {
-                entry.condacts.push_back((uint8_t)t.value);
-                continue;
-            }
-            int code = t.kind == T_WORD ? condact_code(t.text) : -1;
-            if (code < 0) throw source_error(t.line, "unknown condact '" + t.text + "'");
-            entry.condacts.push_back((uint8_t)code);
-            std::string name = upper(t.text);
-            for (int p = 0; p < condact[code].params; p++) {
-                if (r.done() || r.peek().kind == T_GT || r.peek().kind == T_STRING)
-                    throw source_error(t.line, name + " takes " + std::to_string(condact[code].params) +
-                                                   " parameter" + (condact[code].params > 1 ? "s" : ""));
-                entry.condacts.push_back((uint8_t)condact_parameter(r, r.next("parameter"), name));
-            }
-        }
+        entry.verb = entry_word(r, r.next_on_line(gt, "verb"), VERB);
+        entry.noun = entry_word(r, r.next_on_line(gt, "noun"), NOUN);
+        int previous = -1;
+        // A faulty condact is skipped with the rest of its line; the entry goes on.
+        while (!r.done() && r.peek().kind != T_GT) r.entry([&] { read_condact(r, entry, previous); });
         entry.condacts.push_back(0xFF);
         table.push_back(std::move(entry));
-    }
+    }, starts_process_entry);
 }
 
 int hex_digit(char c) {
@@ -547,7 +641,7 @@ int hex_digit(char c) {
 }
 
 void read_chr(reader &r) {
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &t = r.next("a character set");
         if (t.text.size() != 1536)
             throw source_error(t.line, "a character set is 768 bytes: 1536 hex digits, found " +
@@ -560,55 +654,72 @@ void read_chr(reader &r) {
         }
         if (r.adv.charsets.size() == 255) throw source_error(t.line, "at most 255 character sets");
         r.adv.charsets.push_back(set);
-    }
+    });
 }
 
 void read_udg(reader &r) {
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &c = r.next("a UDG code");
         int code = (int)r.number(c, 144, 162, "UDG code");
         bytes rows;
         for (int k = 0; k < 8; k++) rows.push_back((uint8_t)r.number(r.next_on_line(c, "UDG row"), 0, 255, "UDG row"));
         r.end_of_line(c);
         r.adv.udgs[code] = rows;
-    }
+    });
 }
 
 void read_raw(reader &r) {
-    while (!r.done()) {
+    while (!r.done()) r.entry([&] {
         const token &a = r.next("an address");
         raw_poke poke{a.line, (unsigned)r.number(a, 0, 0xFFFF, "address"), {}};
         while (r.same_line(a)) poke.data.push_back((uint8_t)r.number(r.next("byte"), 0, 255, "byte"));
         if (poke.address + poke.data.size() > 0x10000) throw source_error(a.line, "/RAW bytes run past 0xFFFF");
         r.adv.pokes.push_back(poke);
-    }
+    });
+}
+
+
+void read_section(const section &s, adventure &adv) {
+    reader r{adv, s};
+    if (s.name == "CTL") read_ctl(r);
+    else if (s.name == "VOC") read_voc(r);
+    else if (s.name == "ABB") read_abb(r);
+    else if (s.name == "STX") read_numbered_texts(r, adv.sysmess, 'S', "system message");
+    else if (s.name == "MTX") read_numbered_texts(r, adv.messages, 'M', "message");
+    else if (s.name == "LTX") read_numbered_texts(r, adv.locations, 'L', "location");
+    else if (s.name == "OBJ") read_obj(r);
+    else if (s.name == "CON") read_con(r);
+    else if (s.name == "PRO") read_pro(r);
+    else if (s.name == "CHR") read_chr(r);
+    else if (s.name == "UDG") read_udg(r);
+    else if (s.name == "RAW") read_raw(r);
 }
 
 }  // namespace
 
 void parse_source(const std::string &source, adventure &adv) {
-    std::vector<section> sections = lex(source, adv.last_line);
+    std::vector<section> sections = lex(source, adv.last_line, adv.diagnostics);
     // /CTL first (the layout decides how letters are read), then /VOC (every other
-    // section may name words), then the rest in the order written.
-    const std::function<void(reader &)> first[] = {read_ctl, read_voc};
-    const char *first_names[] = {"CTL", "VOC"};
-    for (int pass = 0; pass < 2; pass++)
+    // section may name words), then /OBJ (condacts may name objects by their
+    // nouns), then the rest in the order written.
+    const char *const first[] = {"CTL", "VOC", "OBJ"};
+    auto read_first = [&](const section &s) {
+        for (const char *name : first)
+            if (s.name == name) return true;
+        return false;
+    };
+    std::vector<const section *> order;
+    for (const char *name : first)
         for (const section &s : sections)
-            if (s.name == first_names[pass]) {
-                reader r{adv, s};
-                first[pass](r);
-            }
-    for (const section &s : sections) {
-        reader r{adv, s};
-        if (s.name == "ABB") read_abb(r);
-        else if (s.name == "STX") read_numbered_texts(r, adv.sysmess, 'S', "system message");
-        else if (s.name == "MTX") read_numbered_texts(r, adv.messages, 'M', "message");
-        else if (s.name == "LTX") read_numbered_texts(r, adv.locations, 'L', "location");
-        else if (s.name == "OBJ") read_obj(r);
-        else if (s.name == "CON") read_con(r);
-        else if (s.name == "PRO") read_pro(r);
-        else if (s.name == "CHR") read_chr(r);
-        else if (s.name == "UDG") read_udg(r);
-        else if (s.name == "RAW") read_raw(r);
+            if (s.name == name) order.push_back(&s);
+    for (const section &s : sections)
+        if (!read_first(s)) order.push_back(&s);
+    for (const section *s : order) {
+        if (s->name == "STX" && !adv.sysmess_line) adv.sysmess_line = s->line;
+        try {
+            read_section(*s, adv);
+        } catch (const source_error &e) {
+            adv.diagnostics.push_back({e.line, e.what(), false});  // a section header's fault: its section is left out
+        }
     }
 }

@@ -1,17 +1,19 @@
-// korvel_build_main.cpp - korvel-build SOURCE -o OUT [--z80-145] [--compress]: adventure source to a snapshot or tape.
+// korvel_build_main.cpp - korvel-build SOURCE -o OUT [--z80-145] [--compress] [--strict]: adventure source to a snapshot or tape.
 
 #include "builder.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 static const char usage_text[] =
-    "usage: korvel-build SOURCE -o OUT [--z80-145] [--compress]\n"
+    "usage: korvel-build SOURCE -o OUT [--z80-145] [--compress] [--strict]\n"
     "  -o OUT      the snapshot or tape to write; OUT ends in .sp, .sna, .raw, .z80, .tap or .tzx\n"
     "  --z80-145   a Z80 snapshot of version 1.45 (version 3 otherwise)\n"
     "  --compress  choose the abbreviations automatically (the source has no /ABB)\n"
+    "  --strict    warnings are errors: nothing is written when the source has any\n"
     "  --help      show this help\n"
     "  --version   show korvel-build's version\n";
 
@@ -19,6 +21,24 @@ static const char usage_text[] =
 static int usage(FILE *to, int status) {
     fputs(usage_text, to);
     return status;
+}
+
+// The whole source file; false with the reason when it is a folder or cannot be read.
+static bool read_source(const std::string &name, std::string &text, std::string &error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored)) {
+        error = "is a folder, not a source file";
+        return false;
+    }
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream contents;
+    if (in) contents << in.rdbuf();
+    if (!in || in.bad()) {
+        error = "cannot be read";
+        return false;
+    }
+    text = contents.str();
+    return true;
 }
 
 int main(int argc, char **argv) {
@@ -30,6 +50,7 @@ int main(int argc, char **argv) {
         if (arg == "-o" && i + 1 < argc) out_name = argv[++i];
         else if (arg == "--z80-145") z80_145 = true;
         else if (arg == "--compress") options.compress = true;
+        else if (arg == "--strict") options.strict = true;
         else if (arg == "--help") return usage(stdout, 0);
         else if (arg == "--version") return printf("korvel-build %s\n", KORVEL_VERSION), 0;
         else if (!arg.empty() && arg[0] == '-') return usage(stderr, 2);
@@ -45,18 +66,18 @@ int main(int argc, char **argv) {
                         : "the output name must end in .sp, .sna, .raw, .z80, .tap or .tzx");
         return 1;
     }
-    std::ifstream in(source_name, std::ios::binary);
-    if (!in) {
-        fprintf(stderr, "korvel-build: cannot read %s\n", source_name.c_str());
+    std::string text, error;
+    if (!read_source(source_name, text, error)) {
+        fprintf(stderr, "korvel-build: %s: %s\n", source_name.c_str(), error.c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
 
     std::vector<uint8_t> image, file;
-    std::string error;
-    if (!build_image_from_source(text.str(), source_name, options, image, error)) {
-        fprintf(stderr, "%s\n", error.c_str());  // already FILE:LINE: message
+    std::vector<std::string> warnings;
+    bool built = build_image_from_source(text, source_name, options, image, error, &warnings);
+    for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());  // FILE:LINE: warning: message
+    if (!built) {
+        fprintf(stderr, "%s\n", error.c_str());  // every error, FILE:LINE: message
         return 1;
     }
     if (!snapshot_bytes(image, form, file, error) || !write_file_whole(out_name, file, error)) {
