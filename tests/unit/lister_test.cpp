@@ -9,7 +9,7 @@
 #include "builder.h"
 #include "fixture.h"
 #include "korvel.h"
-#include "run_program.h"
+#include "run_binary.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +129,12 @@ std::vector<std::string> view_of_snapshot(const std::string &path) {
     return database_view();
 }
 
-program_result list_with_korvel(const std::string &snapshot) { return run_program(KORVEL_BINARY, {"--list", snapshot}); }
+// korvel --list [options] FILE, as a user runs it.
+run_result list_with_korvel(const std::string &file, std::vector<std::string> options = {}) {
+    options.insert(options.begin(), "--list");
+    options.push_back(file);
+    return run_korvel_binary(options);
+}
 
 // The listing without its comment lines (the first names the file listed; a
 // damaged part has one where it stops, which its rebuilt form no longer needs).
@@ -143,8 +148,9 @@ std::string body_of(const std::string &listing) {
 
 // Lists the snapshot, builds the listing, and checks that both databases read
 // the same and that the rebuilt one lists the same again. Returns the listing.
-std::string check_round_trip(const std::string &snapshot, const std::string &what) {
-    program_result listed = list_with_korvel(snapshot);
+std::string check_round_trip(const std::string &snapshot, const std::string &what,
+                             const std::vector<std::string> &options = {}) {
+    run_result listed = list_with_korvel(snapshot, options);
     EXPECT_EQ(listed.status, 0) << what << ": " << listed.err;
     EXPECT_EQ(listed.err, "") << what;
     std::string rebuilt = build_snapshot_file(listed.out, ".sna");
@@ -160,7 +166,7 @@ std::string check_round_trip(const std::string &snapshot, const std::string &wha
                           << "\n  rebuilt:  " << again[i] << "\nlisting:\n" << listed.out;
             break;
         }
-    program_result relisted = list_with_korvel(rebuilt);
+    run_result relisted = list_with_korvel(rebuilt, options);
     EXPECT_EQ(body_of(relisted.out), body_of(listed.out)) << what << ": listing the rebuilt database differs";
     return listed.out;
 }
@@ -318,9 +324,46 @@ TEST(Lister, DamagedPartsListAsFarAsTheyGo) {
 TEST(Lister, WhatIsNotADatabaseIsRefusedAsForPlay) {
     std::string path = fixture_path("nothing.sna");
     write_file_bytes(path, std::vector<uint8_t>(49179, 0));
-    program_result r = list_with_korvel(path);
+    run_result r = list_with_korvel(path);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("PAWS"), std::string::npos) << r.out;
     r = list_with_korvel(fixture_path("missing.sna"));
     EXPECT_EQ(r.status, 1);
+}
+
+// A forced layout lists the letters as that layout shows them, and the
+// listing still builds the same bytes.
+TEST(Lister, ForcedLayoutListsTheSymbolsAsTheyAre) {
+    std::string demo = read_text(std::filesystem::path(KORVEL_SOURCE_DIR) / "games" / "demo.adv");
+    std::string snapshot = build_snapshot_file(demo, ".sna");
+    ASSERT_FALSE(snapshot.empty());
+    std::string listing = check_round_trip(snapshot, "the demo under --layout none", {"--layout", "none"});
+    EXPECT_EQ(listing.find("\nlayout "), std::string::npos);
+    EXPECT_NE(listing.find("Est@ demasiado oscuro"), std::string::npos);
+    EXPECT_EQ(listing.find("\xC3\xA1"), std::string::npos);  // no á anywhere
+}
+
+// On a tape, --database chooses which of its databases is listed.
+TEST(Lister, TapesListTheDatabaseChosen) {
+    const std::string first = "/MTX\n0 \"Primera.\"\n/LTX\n0 \"Sala.\"\n";
+    const std::string second = "/VOC\nMIRA 20 verb\n/MTX\n0 \"Segunda.\"\n1 \"Otra.\"\n/PRO 0\n> MIRA _ MES 1 DONE\n";
+    std::vector<tape_file> files = game_tape_files(build_image(first), "uno");
+    std::vector<tape_file> later = database_tape_files(build_image(second), "dos");
+    files.insert(files.end(), later.begin(), later.end());
+    std::vector<uint8_t> tape;
+    std::string error;
+    ASSERT_TRUE(tape_bytes(files, true, tape, error)) << error;
+    std::string path = fixture_path("juego.tzx");
+    write_file_bytes(path, tape);
+
+    const struct {
+        std::vector<std::string> options;
+        const std::string &source;
+    } cases[] = {{{}, first}, {{"--database", "1"}, first}, {{"--database", "2"}, second}};
+    for (const auto &c : cases) {
+        run_result from_tape = list_with_korvel(path, c.options);
+        EXPECT_EQ(from_tape.status, 0) << from_tape.err;
+        run_result from_snapshot = list_with_korvel(build_snapshot_file(c.source, ".sna"));
+        EXPECT_EQ(body_of(from_tape.out), body_of(from_snapshot.out)) << c.source;
+    }
 }
