@@ -303,7 +303,6 @@ TEST(BuilderErrors, BadSourceIsRefusedAtItsLine) {
         {"/PRO\n> _ _ DONE\n", 1, "table number"},
         {"/PRO 1\nDONE\n", 2, "expected '> VERB NOUN'"},
         {"/PRO 1\n> _ _ #256\n", 2, "bad raw byte"},
-        {"/PRO 1\n> _ _ DONE\n/PRO 1\n> _ _ OK\n", 3, "given twice"},
         {"/CHR\n0011\n", 2, "1536 hex digits"},
         {"/UDG\n143 0 0 0 0 0 0 0 0\n", 2, "out of range"},
         {"/UDG\n144 0 0 0\n", 2, "missing UDG row"},
@@ -880,4 +879,12 @@ TEST(BuilderProgram, WarningsGoToStandardErrorAndStrictRefusesThem) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(source + ":4: MESSAGE 7: the source defines no message 7\n"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(strict_out));
+}
+
+TEST(BuilderLayout, ATableWrittenInSeveralSectionsKeepsItsEntriesInOrder) {
+    bytes image = build_image("/PRO 0\n> 10 _ DONE\n/PRO 1\n> 30 _ OK\n/PRO 0\n> 20 _ DESC\n");
+    ASSERT_FALSE(image.empty());
+    unsigned table = list_entry(image, 0xFFD9, 0);
+    EXPECT_EQ((bytes{image[table], image[table + 4], image[table + 8]}), (bytes{10, 20, 0}));
+    EXPECT_EQ(image[word_at(image, table + 6)], 19);  // DESC
 }

@@ -616,7 +616,7 @@ void read_pro(reader &r) {
     if (r.done() || r.peek().kind != T_NUMBER || !(r.peek().line == r.sec.line))
         throw source_error(r.sec.line, "/PRO needs the table number on its line");
     int n = (int)r.number(r.next("table number"), 0, 254, "process table number");
-    if (r.adv.processes.count(n)) throw source_error(r.sec.line, "process table " + std::to_string(n) + " given twice");
+    // A table may be written in several sections: each adds its entries after the earlier ones.
     auto &table = r.adv.processes[n];
     if (!r.done() && r.peek().line == r.sec.line) r.fail("unexpected '" + r.peek().text + "' after /PRO n");
     while (!r.done()) r.entry([&] {
