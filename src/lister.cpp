@@ -9,6 +9,7 @@
 
 #include "lister.h"
 
+#include "condact_kinds.h"
 #include "korvel.h"
 
 #include <cstdio>
@@ -167,6 +168,20 @@ struct vocabulary {
         return -1;
     }
 
+    // A word of this type for `n` that reads back as `n` where only that type
+    // is looked for, or "".
+    std::string word_of_type(int n, int type) const {
+        for (const voc_entry &w : words)
+            if (w.number == n && w.type == type && plain_word(w.letters)) {
+                for (const voc_entry &first : words)
+                    if (first.letters == w.letters && first.type == type) {
+                        if (first.number == n) return word_text(w.letters);
+                        break;
+                    }
+            }
+        return "";
+    }
+
     // A word for `n` that reads back as `n`, or the number itself; 255 is "_".
     std::string name(int n, int preferred, bool underscore) const {
         if (underscore && n == 255) return "_";
@@ -198,7 +213,9 @@ void put_vocabulary(std::string &out, const vocabulary &v, bool cut) {
             word += "\"";
         }
         std::string type = w.type < 7 ? type_names[w.type] : number(w.type);
-        out += word + std::string(word.size() < 8 ? 8 - word.size() : 1, ' ') + number(w.number) + " " + type + "\n";
+        size_t width = 0;  // in characters: a UTF-8 letter is one
+        for (char c : word) width += ((byte)c & 0xC0) != 0x80;
+        out += word + std::string(width < 8 ? 8 - width : 1, ' ') + number(w.number) + " " + type + "\n";
     }
     if (cut) out += std::string("; the vocabulary ") + past_the_end + "\n";
 }
@@ -279,9 +296,32 @@ void put_connections(std::string &out, const vocabulary &v) {
 // Process tables
 // ---------------------------------------------------------------------------
 
+// A condact parameter as the builder reads it back: a noun for an object (the
+// first object that has it), a word of the kind's type, a named position, or
+// the number.
+std::string parameter_text(int code, int index, int value, const vocabulary &v) {
+    static const struct {
+        parameter_kind kind;
+        int type;
+    } word_kinds[] = {{PARAM_NOUN, NOUN}, {PARAM_ADJECTIVE, ADJECTIVE}, {PARAM_ADVERB, 1}, {PARAM_PREPOSITION, 4}};
+    parameter_kind kind = condact_parameter_kind(code, index);
+    if (kind == PARAM_OBJECT || kind == PARAM_CONTAINER) {
+        int first = 0;
+        while (first < n_obj && objwords[first].noun != objwords[value].noun) first++;
+        std::string noun = value < n_obj && first == value ? v.word_of_type(objwords[value].noun, NOUN) : "";
+        if (!noun.empty()) return noun;
+    }
+    for (const auto &w : word_kinds)
+        if (kind == w.kind)
+            if (std::string word = v.word_of_type(value, w.type); !word.empty()) return word;
+    if ((kind == PARAM_POSITION || kind == PARAM_LOCATION) && value >= 252)
+        return value == 255 ? "HERE" : position_name(value);
+    return number(value);
+}
+
 // One condact list, one condact a line, as the engine runs it: up to the end
 // marker or a code that no condact has.
-void put_condacts(std::string &out, unsigned address) {
+void put_condacts(std::string &out, unsigned address, const vocabulary &v) {
     const byte *list = img_ptr(address);
     for (long at = 0;;) {
         int code = run_byte(list, at, -1);
@@ -301,7 +341,7 @@ void put_condacts(std::string &out, unsigned address) {
             return;
         }
         std::string line = std::string("    ") + condact[code].name;
-        for (int p = 1; p <= params; p++) line += " " + number(run_byte(list, at + p, 0));
+        for (int p = 1; p <= params; p++) line += " " + parameter_text(code, p - 1, run_byte(list, at + p, 0), v);
         out += line + "\n";
         at += 1 + params;
     }
@@ -318,7 +358,7 @@ void put_process_table(std::string &out, int n, const vocabulary &v) {
             return;
         }
         out += "> " + v.name(b[0], VERB, true) + " " + v.name(b[1], NOUN, true) + "\n";
-        put_condacts(out, unsigned(b[2]) | unsigned(b[3]) << 8);
+        put_condacts(out, unsigned(b[2]) | unsigned(b[3]) << 8, v);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "condact_kinds.h"
+
 typedef std::vector<uint8_t> bytes;
 
 // A fault in the source; the top level turns it into "FILE:LINE: message".
@@ -48,26 +50,6 @@ struct diagnostic {
     std::string message;
     bool warning;
 };
-
-// What a condact parameter names, for reading it and for checking that it exists.
-enum parameter_kind {
-    PARAM_VALUE,       // any number, or a vocabulary word's number
-    PARAM_FLAG,
-    PARAM_LOCATION,    // a location only
-    PARAM_POSITION,    // a location, a container, or CARRIED, WORN, NOTCREATED, HERE
-    PARAM_OBJECT,      // an object number, or a noun naming the object
-    PARAM_CONTAINER,   // the same, for a container
-    PARAM_MESSAGE,
-    PARAM_SYSMESS,
-    PARAM_PROCESS,
-    PARAM_NOUN,
-    PARAM_ADJECTIVE,
-    PARAM_ADVERB,
-    PARAM_PREPOSITION,
-};
-parameter_kind condact_parameter_kind(int code, int index);
-// "an object number or a noun", and so on.
-const char *parameter_description(parameter_kind kind);
 
 // A number that the source uses for something it should define, kept for the
 // checks made once the whole source is read.
