@@ -320,8 +320,9 @@ TEST(BuilderErrors, BadSourceIsRefusedAtItsLine) {
 }
 
 TEST(BuilderErrors, ADatabaseTooLargeForMemoryIsRefused) {
-    std::string big(20000, 'a');
-    std::string source = "/MTX\n0 \"" + big + "\"\n1 \"" + big + "\"\n2 \"" + big + "\"\n";
+    // Three different texts: equal ones would be laid out once.
+    std::string source = "/MTX\n0 \"" + std::string(20000, 'a') + "\"\n1 \"" + std::string(20000, 'b') + "\"\n2 \"" +
+                         std::string(20000, 'c') + "\"\n";
     std::string error = builder_error(source);
     EXPECT_NE(error.find("does not fit in memory"), std::string::npos) << error;
     EXPECT_EQ(error.substr(0, 12), "fixture.adv:");
@@ -887,4 +888,16 @@ TEST(BuilderLayout, ATableWrittenInSeveralSectionsKeepsItsEntriesInOrder) {
     unsigned table = list_entry(image, 0xFFD9, 0);
     EXPECT_EQ((bytes{image[table], image[table + 4], image[table + 8]}), (bytes{10, 20, 0}));
     EXPECT_EQ(image[word_at(image, table + 6)], 19);  // DESC
+}
+
+TEST(BuilderLayout, EqualTextsAndListsAreLaidOutOnce) {
+    bytes image = build_image("/MTX\n0 \"un texto largo\"\n1 \"largo\"\n2 \"un texto largo\"\n"
+                              "/PRO 0\n> 20 _ AT 1 DONE\n> 21 _ DONE\n");
+    ASSERT_FALSE(image.empty());
+    unsigned m0 = list_entry(image, 0xFFDF, 0), m1 = list_entry(image, 0xFFDF, 1), m2 = list_entry(image, 0xFFDF, 2);
+    EXPECT_EQ(m0, m2);
+    EXPECT_EQ(m1, m0 + 9);  // "largo" is the end of "un texto largo"
+    EXPECT_EQ(decoded_text(image, m1), "largo");
+    unsigned table = list_entry(image, 0xFFD9, 0);
+    EXPECT_EQ(word_at(image, table + 6), word_at(image, table + 2) + 2);  // DONE is the end of AT 1 DONE
 }

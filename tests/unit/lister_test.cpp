@@ -367,3 +367,36 @@ TEST(Lister, TapesListTheDatabaseChosen) {
         EXPECT_EQ(body_of(from_tape.out), body_of(from_snapshot.out)) << c.source;
     }
 }
+
+// Every address of the pointer table and of the header, pointed in turn at the
+// last bytes of memory: whatever runs into the end is listed as far as it
+// goes (under the sanitizers this also shows that nothing is read outside the
+// image), and the listing builds back the same database, unless what the
+// damaged pointers lead the game to read, from all over memory, is more than
+// the builder's data area (0x944E to 0xFFD8) can hold: then the builder says so.
+TEST(Lister, EveryPointerAtTheEndOfMemoryListsAndBuildsBack) {
+    std::string demo = read_text(std::filesystem::path(KORVEL_SOURCE_DIR) / "games" / "demo.adv");
+    const unsigned slots[] = {0x944A, 0x944C, 0xFFD9, 0xFFDB, 0xFFDD, 0xFFDF, 0xFFE1,
+                              0xFFE3, 0xFFE5, 0xFFE7, 0xFFE9, 0xFFEB, 0xFFF3};
+    int rebuilt = 0;
+    for (unsigned slot : slots)
+        for (unsigned target : {0xFFF5u, 0xFFFAu, 0xFFFFu}) {
+            char raw[160];
+            snprintf(raw, sizeof raw,
+                     "\n/RAW\n0xFFF5 0x12 0x94 0x56 0xA8 0x9A 0xBC 0xDE 0x13 0x97 0x9B 0xDF\n0x%X 0x%X 0x%X\n", slot,
+                     target & 0xFF, target >> 8);
+            std::string snapshot = build_snapshot_file(demo + raw, ".sna");
+            ASSERT_FALSE(snapshot.empty());
+            char what[64];
+            snprintf(what, sizeof what, "the word at 0x%X pointing at 0x%X", slot, target);
+            run_result listed = list_with_korvel(snapshot);
+            ASSERT_EQ(listed.status, 0) << what << ": " << listed.err;
+            std::string error = builder_error(listed.out);
+            if (error.find("does not fit in memory") != std::string::npos && error.find('\n') == std::string::npos)
+                continue;
+            EXPECT_EQ(error, "") << what;
+            check_round_trip(snapshot, what);
+            rebuilt++;
+        }
+    EXPECT_GT(rebuilt, 39 / 2) << "most damaged pointers lead to what the builder can hold";
+}

@@ -4,6 +4,7 @@
 #include "builder_internal.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -18,6 +19,15 @@ struct memory_writer {
     unsigned next = data_start;
 
     unsigned put(const bytes &data) {
+        // Bytes already laid out are shared: nothing laid out changes later, and
+        // every table, text and list is read only as far as its own bytes go.
+        // A damaged database listed back (many texts at one address, condact
+        // lists inside one run of zeros) fits only this way.
+        auto begin = image.begin() + data_start, end = image.begin() + next;
+        if (!data.empty()) {
+            auto found = std::search(begin, end, std::boyer_moore_horspool_searcher(data.begin(), data.end()));
+            if (found != end) return data_start + (unsigned)(found - begin);
+        }
         if (next + data.size() > pointer_table)
             throw source_error(error_line, "the database does not fit in memory (it would pass 0xFFD8)");
         unsigned at = next;
@@ -56,15 +66,43 @@ int used_count(const std::map<int, T> &entries, const std::optional<int> &forced
     return forced ? *forced : used;
 }
 
-// Entries 0..max(count, used)-1 of a numbered table of texts; gaps share `empty`.
-std::vector<unsigned> put_texts(memory_writer &mem, const std::map<int, bytes> &texts, int count, unsigned empty) {
+// Texts and lists that the pointer tables name, laid out together once all are
+// known: the longest first, so that one found inside a longer one is shared.
+struct blobs {
+    std::vector<bytes> data;
+    std::vector<unsigned> address;
+
+    // A handle for `bytes`; its address is known after place().
+    long add(bytes b) {
+        data.push_back(std::move(b));
+        return (long)data.size() - 1;
+    }
+    void place(memory_writer &mem) {
+        std::vector<size_t> order(data.size());
+        for (size_t i = 0; i < order.size(); i++) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return data[a].size() > data[b].size(); });
+        address.assign(data.size(), 0);
+        for (size_t i : order) address[i] = mem.put(data[i]);
+    }
+    // The address of a handle, or `filler` for -1.
+    unsigned at(long handle, unsigned filler) const { return handle < 0 ? filler : address[(size_t)handle]; }
+};
+
+// Entries 0..max(count, used)-1 of a numbered table of texts; gaps (-1) take the empty text.
+std::vector<long> add_texts(blobs &laid, const std::map<int, bytes> &texts, int count) {
     int entries = std::max(count, texts.empty() ? 0 : texts.rbegin()->first + 1);
-    std::vector<unsigned> addresses;
+    std::vector<long> handles;
     for (int i = 0; i < entries; i++) {
         auto it = texts.find(i);
-        addresses.push_back(it == texts.end() ? empty : mem.put(encode_text(it->second)));
+        handles.push_back(it == texts.end() ? -1 : laid.add(encode_text(it->second)));
     }
-    return addresses;
+    return handles;
+}
+
+std::vector<unsigned> addresses(const blobs &laid, const std::vector<long> &handles, unsigned filler) {
+    std::vector<unsigned> out;
+    for (long h : handles) out.push_back(laid.at(h, filler));
+    return out;
 }
 
 bytes vocabulary_bytes(const std::vector<voc_word> &vocabulary) {
@@ -140,45 +178,54 @@ void lay_out(const adventure &adv, bytes &image) {
     unsigned empty_exits = mem.put_byte(0xFF);
     unsigned empty_table = mem.put(bytes(4, 0));
 
-    std::vector<unsigned> sysmess = put_texts(mem, adv.sysmess, n_sysmess, empty_text);
-    std::vector<unsigned> messages = put_texts(mem, adv.messages, n_mess, empty_text);
-    std::vector<unsigned> locations = put_texts(mem, adv.locations, n_loc, empty_text);
+    blobs laid;
+    std::vector<long> sysmess = add_texts(laid, adv.sysmess, n_sysmess);
+    std::vector<long> messages = add_texts(laid, adv.messages, n_mess);
+    std::vector<long> locations = add_texts(laid, adv.locations, n_loc);
 
     int objects = std::max(n_obj, adv.objects.empty() ? 0 : adv.objects.rbegin()->first + 1);
-    std::vector<unsigned> names;
+    std::vector<long> names;
     bytes initial, words, attributes;
     for (int i = 0; i < objects; i++) {
         auto it = adv.objects.find(i);
         if (it == adv.objects.end()) {
             // A gap in the object numbers: a nameless object that is never created.
-            names.push_back(empty_text);
+            names.push_back(-1);
             initial.push_back(252);
             words.insert(words.end(), {255, 255});
             attributes.push_back(0);
             continue;
         }
         const object_def &o = it->second;
-        names.push_back(mem.put(encode_text(o.name)));
+        names.push_back(laid.add(encode_text(o.name)));
         initial.push_back((uint8_t)o.initial);
         words.insert(words.end(), {(uint8_t)o.noun, (uint8_t)o.adjective});
         attributes.push_back((uint8_t)o.attributes);
     }
 
     int exit_lists = std::max(n_loc, loc_used);
-    std::vector<unsigned> exits;
+    std::vector<long> exits;
     for (int l = 0; l < exit_lists; l++) {
         auto it = adv.connections.find(l);
         if (it == adv.connections.end()) {
-            exits.push_back(empty_exits);
+            exits.push_back(-1);
             continue;
         }
         bytes list;
         for (auto [word, dest] : it->second) list.insert(list.end(), {(uint8_t)word, (uint8_t)dest});
         list.push_back(0xFF);
-        exits.push_back(mem.put(list));
+        exits.push_back(laid.add(list));
     }
 
     int tables = std::max(n_pro, adv.processes.empty() ? 0 : adv.processes.rbegin()->first + 1);
+    std::vector<std::vector<long>> condact_lists(tables);
+    for (int n = 0; n < tables; n++) {
+        auto it = adv.processes.find(n);
+        if (it != adv.processes.end())
+            for (const process_entry &e : it->second) condact_lists[n].push_back(laid.add(e.condacts));
+    }
+    laid.place(mem);
+
     std::vector<unsigned> processes;
     for (int n = 0; n < tables; n++) {
         auto it = adv.processes.find(n);
@@ -187,8 +234,9 @@ void lay_out(const adventure &adv, bytes &image) {
             continue;
         }
         bytes table;
-        for (const process_entry &e : it->second) {
-            unsigned list = mem.put(e.condacts);
+        for (size_t k = 0; k < it->second.size(); k++) {
+            const process_entry &e = it->second[k];
+            unsigned list = laid.at(condact_lists[n][k], 0);
             table.insert(table.end(), {(uint8_t)e.verb, (uint8_t)e.noun, (uint8_t)(list & 0xFF), (uint8_t)(list >> 8)});
         }
         table.insert(table.end(), 4, 0);  // verb 0 ends the table
@@ -201,11 +249,11 @@ void lay_out(const adventure &adv, bytes &image) {
     unsigned colour_at = mem.put_byte((uint8_t)adv.colour);
 
     poke_word(image, 0xFFD9, mem.put(word_list(processes)));
-    poke_word(image, 0xFFDB, mem.put(word_list(names)));
-    poke_word(image, 0xFFDD, mem.put(word_list(locations)));
-    poke_word(image, 0xFFDF, mem.put(word_list(messages)));
-    poke_word(image, 0xFFE1, mem.put(word_list(sysmess)));
-    poke_word(image, 0xFFE3, mem.put(word_list(exits)));
+    poke_word(image, 0xFFDB, mem.put(word_list(addresses(laid, names, empty_text))));
+    poke_word(image, 0xFFDD, mem.put(word_list(addresses(laid, locations, empty_text))));
+    poke_word(image, 0xFFDF, mem.put(word_list(addresses(laid, messages, empty_text))));
+    poke_word(image, 0xFFE1, mem.put(word_list(addresses(laid, sysmess, empty_text))));
+    poke_word(image, 0xFFE3, mem.put(word_list(addresses(laid, exits, empty_exits))));
     poke_word(image, 0xFFE5, vocabulary);
     poke_word(image, 0xFFE7, initial_at);
     poke_word(image, 0xFFE9, words_at);
