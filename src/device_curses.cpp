@@ -55,6 +55,7 @@ void install_restore_handlers(void) {
 // character set has it, else the closest ASCII.
 char32_t glyph[256];
 int colour_on;
+constexpr int most_pairs = 33;  // the screen writer's 32 in turn and the menu's two (32, 33)
 
 char32_t shown_char(char32_t c) {
     char bytes[8];
@@ -69,6 +70,9 @@ void curses_open(void) {
     colour_on = dev_settings.colour;
     initscr();
     if (colour_on) start_color();
+    // curses grows its colour-pair tables the first time each pair is made;
+    // made here once, the pairs cost no allocation during play.
+    for (int p = 1; colour_on && p <= most_pairs; p++) init_pair(short(p), COLOR_WHITE, COLOR_BLACK);
     nl();  // Enter reads as 10
     noecho();
     cbreak();
