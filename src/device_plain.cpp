@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -31,11 +32,20 @@ int have_pending;
 
 FILE *in() { return in_stream ? in_stream : stdin; }
 
+// Reading now cannot block: input waits on the stream's descriptor (or has
+// ended). Then what was written need not be flushed first.
+int input_waiting(FILE *stream) {
+    struct pollfd p = {fileno(stream), POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 // One line of input without its "\n" (and a "\r" before it). Returns 0 when
 // input has ended before any character of a new line.
 int read_input_line(std::string &line) {
-    fflush(screen.stream);
-    if (screen.stream != stdout) fflush(stdout);
+    if (!input_waiting(in())) {
+        fflush(screen.stream);
+        if (screen.stream != stdout) fflush(stdout);
+    }
     line.clear();
     int c = 0, any = 0;
     while ((c = getc(in())) != EOF && c != '\n') {

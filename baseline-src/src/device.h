@@ -1,0 +1,94 @@
+// device.h - the seam between korvel's screen logic and a terminal.
+//
+// The screen writer, the line editor, the popup menu and the step debugger
+// (p_curses, p_proc) reach the terminal only through `dev`. Two front ends
+// implement it: curses (device_curses.cpp) and a plain UTF-8 stream for pipes,
+// scripts and screen readers (device_plain.cpp). One is chosen at start-up.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Key codes: character codes below 128 as typed, and these. They are korvel's
+// own numbers (not curses' KEY_ macros) so that the logic never needs curses.h.
+enum {
+    KEY_INPUT_GONE = -1,        // standard input ended or the terminal is gone
+    DEV_KEY_UP = 0x101,
+    DEV_KEY_DOWN,
+    DEV_KEY_LEFT,
+    DEV_KEY_RIGHT,
+    DEV_KEY_HOME,
+    DEV_KEY_END,
+    DEV_KEY_BACKSPACE,
+    DEV_KEY_DC,                 // delete the character under the cursor
+    DEV_KEY_OTHER,              // any other key: a function key, a non-Latin-1 letter
+    KEY_TYPED_LETTER = 0x10000  // OR a Latin-1 code 160..255 typed as a letter
+};
+
+struct korvel_device {
+    const char *name;
+    void (*open)(void);
+    void (*close)(void);
+    int (*columns)(void);
+    int (*rows)(void);
+    // One cell: the byte the screen writer shows (a Latin-1 code or one of the
+    // Spectrum's own codes, see display_char) at row, column in colour pair.
+    void (*put)(int row, int column, uint8_t code, int pair);
+    // The writer's cursor went to the start of a new row (a newline or the
+    // wrap at the right edge).
+    void (*new_row)(void);
+    void (*define_pair)(int pair, int ink, int paper);  // curses colour numbers
+    void (*clear)(void);
+    void (*scroll)(int top_row);   // remove top_row, move the rows below it up
+    // A horizontal line over the whole width of row; the writer's cursor
+    // does not move.
+    void (*rule)(int row, int pair);
+    void (*place_cursor)(int row, int column);  // the terminal's visible cursor
+    void (*refresh)(void);
+    // One key of the line editor (codes above); KEY_INPUT_GONE when input ended.
+    int (*key)(void);
+    // A key wait (ANYKEY, PAUSE): any key; a stream front end consumes one
+    // whole input line. KEY_INPUT_GONE when input ended.
+    int (*wait_key)(void);
+    // The debugger's echoing line input at the terminal's cursor: at most
+    // size - 1 characters, the rest of a longer line dropped, no newline
+    // written. Returns 0 when input is gone.
+    int (*read_line)(char *buffer, int size);
+    // The line editor brackets its drawing with these; a stream front end
+    // shows none of it and writes only the accepted line (as the screen
+    // writer's display bytes) and a newline.
+    void (*edit_begin)(void);
+    void (*edit_end)(const uint8_t *accepted_line, int length);
+    // A framed window for the popup menu; window_open returns 0 when the
+    // front end has no such windows (then no menu is shown).
+    int (*window_open)(int rows, int columns, int top, int left);
+    void (*window_text)(int row, int column, const char *latin1_text, int pair);
+    void (*window_frame)(int pair);
+    int (*window_key)(void);
+    void (*window_close)(int first_row, int row_count);
+};
+
+extern const korvel_device *dev;
+extern const korvel_device curses_device;
+extern const korvel_device plain_device;
+
+// Test hook: point the plain device at other streams (an input script and a
+// capture of the output) and forget any half-read input line. Passing
+// nullptr for either keeps standard input or standard output.
+void plain_device_streams(FILE *in, FILE *out);
+
+// The character a front end shows for a byte of the screen writer: ASCII as
+// itself, Latin-1 letters from 160 up, quadrant blocks for the Spectrum's
+// graphics 128 to 143 (128 blank), the copyright sign for 127, and
+// DISPLAY_PLACEHOLDER for codes without a glyph (controls, UDGs 144 to 159).
+char32_t display_char(uint8_t code);
+constexpr char32_t DISPLAY_PLACEHOLDER = 0x2592;  // medium shade
+// Writes the UTF-8 form of c to out (at least 4 bytes); returns the length.
+int utf8_encode(char32_t c, char *out);
+// Reads one UTF-8 character from s (len bytes available); returns the bytes
+// used (at least 1). A byte that does not start a valid sequence is taken as
+// a Latin-1 character, so Latin-1 input works too.
+int utf8_decode(const unsigned char *s, int len, char32_t *c);
+// The key code for a typed Unicode character: itself below 128, a typed
+// Latin-1 letter from 160 to 255, DEV_KEY_OTHER for anything else.
+int key_for_char(char32_t c);

@@ -1,0 +1,70 @@
+// device_common - what both front ends share: the glyph of each screen byte and UTF-8 coding.
+
+#include "device.h"
+
+// The Spectrum's block graphics 128..143: bit 0 top right, bit 1 top left,
+// bit 2 bottom right, bit 3 bottom left.
+static const char32_t block_graphics[16] = {
+    U' ', 0x259D, 0x2598, 0x2580, 0x2597, 0x2590, 0x259A, 0x259C,
+    0x2596, 0x259E, 0x258C, 0x259B, 0x2584, 0x259F, 0x2599, 0x2588,
+};
+
+char32_t display_char(uint8_t code) {
+    if (code >= 32 && code < 127) return code;
+    if (code == 127) return 0xA9;  // the Spectrum shows 127 as the copyright sign
+    if (code >= 128 && code <= 143) return block_graphics[code - 128];
+    if (code >= 160) return code;  // Latin-1
+    return DISPLAY_PLACEHOLDER;
+}
+
+int utf8_encode(char32_t c, char *out) {
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+int utf8_decode(const unsigned char *s, int len, char32_t *c) {
+    unsigned lead = s[0];
+    int follow = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+    if (lead < 0x80 || follow == 0 || follow >= len) {
+        *c = lead;
+        return 1;
+    }
+    char32_t value = lead & (0x3F >> follow);
+    for (int i = 1; i <= follow; i++) {
+        if ((s[i] & 0xC0) != 0x80) {
+            *c = lead;
+            return 1;
+        }
+        value = value << 6 | (s[i] & 0x3F);
+    }
+    *c = value;
+    return follow + 1;
+}
+
+int key_for_char(char32_t c) {
+    if (c < 128) return int(c);
+    if (c >= 160 && c <= 255) return KEY_TYPED_LETTER | int(c);
+    return DEV_KEY_OTHER;
+}
+
+// Until the program entry chooses, the plain stream: tests and tools that
+// print through the screen writer need no terminal.
+const korvel_device *dev = &plain_device;

@@ -1,0 +1,269 @@
+// korvel.h - the state and the functions that korvel's seven modules share.
+//
+// Everything is a plain global or a plain function, grouped by the module that
+// defines it. Bytes of the 64 KB image are untrusted: they are read only through
+// the run helpers below, which never leave the image (or the constant fillers).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+typedef unsigned char byte;
+
+// ---------------------------------------------------------------------------
+// p_main: the image, the database tables and the other shared globals
+// ---------------------------------------------------------------------------
+
+extern byte zxmem[65536];  // the Spectrum's memory; index = address
+
+struct obj_tab {
+    byte noun;
+    byte adj;
+};
+
+struct input_word {
+    byte wordnum;
+    byte wordtype;
+};
+
+extern int n_obj, n_loc, n_mess, n_sysmess, n_pro, n_charsets;
+extern const byte *objname[256];
+extern const byte *locdesc[256];
+extern const byte *mess[256];
+extern const byte *sysmess[256];
+extern const byte *locexits[256];
+extern const byte *pro[256];
+extern const byte *pro_base;
+extern const byte *voc;
+extern byte objinitpos[256];
+extern obj_tab objwords[256];
+extern byte objweight[256];
+extern byte objpos[256];
+extern const byte *abbtable;
+extern const byte *abbindex[256];
+extern const byte *charsets;
+extern byte flag[256];
+
+extern char input_buffer[512];
+extern input_word word_buffer[128];
+extern int words_in_buffer;
+extern byte flag_quoted[10];
+extern int has_quoted;
+extern byte saved_flag[256];
+extern byte saved_objpos[256];
+extern int saved;
+extern int debug;
+
+// The three constant fillers for table entries that the database lacks.
+extern const byte empty_text[];        // { 0xE0 }
+extern const byte empty_exits[];       // { 0xFF }
+extern const byte empty_process[];     // one entry of four zero bytes
+
+// Bounded reads. A "run" is a text, list or table that starts at `p`, a
+// pointer into the image or into a filler. run_byte gives byte `i` of it, or
+// `past` when that byte would lie beyond the image's end (or the filler's):
+// callers pass the end marker of what they read, so a damaged database simply
+// ends where the image ends.
+int run_byte(const byte *p, long i, int past);
+// The 16-bit little-endian word at an image address; a byte beyond 0xFFFF reads as 0.
+unsigned img_word(unsigned addr);
+// A pointer into the image for a 16-bit address.
+const byte *img_ptr(unsigned addr);
+
+// The program entry without the process's `main` (which only calls it).
+int run_korvel(int argc, char **argv);
+// Standard input ended while the game waited for it: show what is pending,
+// close the screen and leave with status 0.
+[[noreturn]] void input_ended(void);
+
+// ASCII-only case mapping and classification: the interpreter never uses the
+// locale's versions, whatever the terminal's locale is.
+inline int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline int ascii_alnum(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// ---------------------------------------------------------------------------
+// p_load: snapshot loader and database build
+// ---------------------------------------------------------------------------
+
+// Why a snapshot could not be used; each has one message (load_message).
+enum load_failure {
+    LOAD_OK = 0,
+    LOAD_NO_MEMORY,     // scratch buffer unavailable: no message
+    LOAD_CANNOT_OPEN,
+    LOAD_BAD_FORMAT,
+    LOAD_NOT_48K,
+    LOAD_NOT_PAWS,
+};
+const char *load_message(load_failure why);  // the Spanish text, or nullptr
+
+extern byte *z80_block;
+int load_snapshot(const char *name);
+int load_oldz80(FILE *file);
+int load_z80(FILE *file);
+void load_zxmem(void);
+
+// ---------------------------------------------------------------------------
+// p_misc: world queries and the debugger's word lookup
+// ---------------------------------------------------------------------------
+
+int objsearch(int noun, int adject, int priority);
+void fill_whato_flags(void);
+int weight_in(int locno);
+int carried_weight(void);
+int count_in(int locno);
+int present(int nobj);
+int absent(int nobj);
+int is_exit(void);
+int go_exit(int flagno);
+void palabra(unsigned char *pal, int n, int t);
+
+// ---------------------------------------------------------------------------
+// p_out: message printer, output ring and word wrap, line input
+// ---------------------------------------------------------------------------
+
+extern byte rb[4096];
+extern byte *rb_ptr;
+extern byte *rb_out;
+extern int rb_col;
+extern int nocaps;
+extern int showingdebug;
+
+void out_text(const byte *const *table, int no);
+void out_abb(int no);
+void out_colors(const byte *const *table, int no);
+void rb_putchar(int c);
+void rb_puts(const char *s);
+void rb_check(void);
+void rb_display(int numchars);
+void rb_nextline(void);
+void rb_update(void);
+void rb_update_nextline(void);
+void out_newline(void);
+void input(void);
+
+// ---------------------------------------------------------------------------
+// p_parser: word scanner and sentence parser
+// ---------------------------------------------------------------------------
+
+extern int current_noun;
+extern int last_noun;
+extern int no_input;
+extern int last_verb;
+
+void search_words(void);
+int fill_word(char *word);
+void parser(void);
+void newtext(void);
+void swap_quoted(void);
+void parse_quoted(void);
+
+// ---------------------------------------------------------------------------
+// p_proc: process engine, condacts, turn loop, saved games, step debugger
+// ---------------------------------------------------------------------------
+
+extern int continue_response, continue_process, continue_game;
+extern int must_desc, notdone, must_match;
+extern int is_doall;
+extern int doall_loc;
+extern int current_proc;
+extern int p1, p2;
+
+struct condact_row {
+    const char *name;
+    int params;
+    void (*execute)(void);
+};
+extern const condact_row condact[108];
+
+int do_process(int np);
+
+void start_game(void);
+void exit_game(void);
+void main_loop(void);
+void dec_auto_flags(void);
+
+// Step debugger state and its three places in the walk.
+extern int f;
+extern int autodebug;
+void debug_walk_banner(int np);
+void debug_entry_line(int verb, int noun);
+void debug_condact_prompt(int code, const byte *params);
+
+void c_auto_object(void (*func)(void), int priority);
+
+#define KORVEL_CONDACTS(X)                                                     \
+    X(at) X(notat) X(atgt) X(atlt) X(present) X(absent) X(worn) X(notworn)    \
+    X(carried) X(notcarr) X(chance) X(zero) X(notzero) X(eq) X(gt) X(lt)      \
+    X(adject1) X(adverb) X(inven) X(desc) X(quit) X(end) X(done) X(ok)        \
+    X(anykey) X(save) X(load) X(turns) X(score) X(cls) X(dropall) X(autog)    \
+    X(autod) X(autow) X(autor) X(pause) X(timeout) X(goto) X(message)         \
+    X(remove) X(get) X(drop) X(wear) X(destroy) X(create) X(swap) X(place)    \
+    X(set) X(clear) X(plus) X(minus) X(let) X(newline) X(print) X(sysmess)    \
+    X(isat) X(copyof) X(copyoo) X(copyfo) X(copyff) X(listobj) X(extern)      \
+    X(ramsave) X(ramload) X(beep) X(paper) X(ink) X(border) X(prep) X(noun2)  \
+    X(adject2) X(add) X(sub) X(parse) X(listat) X(process) X(same) X(mes)     \
+    X(charset) X(noteq) X(notsame) X(mode) X(line) X(time) X(picture)         \
+    X(doall) X(prompt) X(graphic) X(isnotat) X(weigh) X(putin) X(takeout)     \
+    X(newtext) X(ability) X(weight) X(random) X(input) X(saveat) X(backat)    \
+    X(printat) X(whato) X(reset) X(puto) X(notdone) X(autop) X(autot) X(move) \
+    X(protect)
+
+#define KORVEL_DECLARE_HANDLER(n) void c_##n(void);
+KORVEL_CONDACTS(KORVEL_DECLARE_HANDLER)
+#undef KORVEL_DECLARE_HANDLER
+
+// ---------------------------------------------------------------------------
+// p_curses: screen writer, character translation, line editor, popup menu
+// ---------------------------------------------------------------------------
+
+extern byte grf_ink, grf_paper, grf_charno;
+extern byte grf_defink, grf_defpaper, grf_defcharno;
+extern byte grf_saveink, grf_savepaper, grf_savecharno;
+extern int grf_line;
+extern int cx, cy;
+extern int savedcx, savedcy;
+extern const byte *charset;
+extern const byte *udg;
+extern int corresp_color[16];
+extern byte translation_table[256];
+
+void grf_init(void);
+void grf_end(void);
+void grf_cls(void);
+void grf_charset(const byte *data);
+void grf_udg(const byte *data);
+void grf_restore_defaults(void);
+void grf_save_defaults(void);
+void grf_save(void);
+void grf_restore(void);
+void grf_color_change(void);
+void grf_scroll(void);
+void grf_gotoxy(int x, int y);
+void grf_char(const byte *bitmap, byte code);
+void grf_puts(const byte *txt);
+void grf_printf(const char *format, ...);
+void grf_putchar(int c);
+void grf_separator(void);
+int grf_getch(void);  // a key wait (ANYKEY, PAUSE); ends the game when input is gone
+// The step debugger's command line: read at the writer's cursor with the
+// terminal's own echo, then a newline; ends the game when input is gone.
+void grf_read_line(char *buffer, int size);
+
+void desenc_message(const byte *m, char *out, int len);
+int word_exists(const char *word);
+void fill_translation_table(void);
+
+extern char hist[64][128];
+extern int num_hist;
+void grf_input(char *buffer, const byte *prompt);
+int grf_enc_len(const byte *ptr);
+void grf_enc_puts(const byte *ptr);
+int sig_hist(int n);
+int ant_hist(int n);
+
+void grf_menu(const char *options, int option_size, int option_count);
+
+int x_random(int max);

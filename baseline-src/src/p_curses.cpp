@@ -1,0 +1,628 @@
+// p_curses - the screen writer, the character translation, the line editor and the popup menu.
+//
+// It reaches the terminal only through the device (device.h), so the same
+// logic drives the curses screen and the plain stream.
+
+#include "korvel.h"
+#include "device.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+byte grf_ink = 7, grf_paper = 0, grf_charno = 0;
+byte grf_defink = 7, grf_defpaper = 0, grf_defcharno = 0;
+byte grf_saveink = 7, grf_savepaper = 0, grf_savecharno = 0;
+int grf_line;
+int cx, cy;
+int savedcx, savedcy;
+const byte *charset;
+const byte *udg;
+int corresp_color[16] = {0, 4, 1, 5, 2, 6, 3, 7, 0, 4, 1, 5, 2, 6, 3, 7};
+// The identity map until fill_translation_table builds the adventure's.
+#define KORVEL_RUN4(n) n, n + 1, n + 2, n + 3
+#define KORVEL_RUN16(n) KORVEL_RUN4(n), KORVEL_RUN4(n + 4), KORVEL_RUN4(n + 8), KORVEL_RUN4(n + 12)
+#define KORVEL_RUN64(n) KORVEL_RUN16(n), KORVEL_RUN16(n + 16), KORVEL_RUN16(n + 32), KORVEL_RUN16(n + 48)
+byte translation_table[256] = {KORVEL_RUN64(0), KORVEL_RUN64(64), KORVEL_RUN64(128), KORVEL_RUN64(192)};
+#undef KORVEL_RUN64
+#undef KORVEL_RUN16
+#undef KORVEL_RUN4
+char hist[64][128];
+int num_hist = -1;
+
+// The adventure's character sets and UDGs are only registered: a text terminal
+// never draws their bitmaps, but a registered UDG set changes how codes 144 to
+// 162 are written.
+void grf_charset(const byte *data) { charset = data; }
+void grf_udg(const byte *data) { udg = data; }
+
+// ===========================================================================
+// Screen writer
+// ===========================================================================
+
+static int pair;                       // the last colour pair made
+static int old_ink = -1, old_paper = -1;  // the colours that pair was made for
+static int wait_ink, wait_paper, wait_bright, wait_flash;
+static const byte blank_bitmap[8] = {0};
+
+enum { CODE_NEWLINE = 10, CODE_INK = 16, CODE_PAPER, CODE_FLASH, CODE_BRIGHT, CODE_END = 31 };
+
+// The top row of the scrolling area, kept on the screen whatever LINE set.
+static int text_top(void) {
+    int last = dev->rows() - 1;
+    if (grf_line > last) return last < 0 ? 0 : last;
+    return grf_line < 0 ? 0 : grf_line;
+}
+
+static void scroll_into_screen(void) {
+    while (cy >= dev->rows() && cy > 0) {
+        cy--;
+        grf_scroll();
+    }
+}
+
+static void next_row(void) {
+    cx = 0;
+    cy++;
+    dev->new_row();
+    scroll_into_screen();
+}
+
+void grf_init(void) {
+    // A fresh screen starts the colour cycle and the control state anew.
+    pair = 0;
+    old_ink = old_paper = -1;
+    wait_ink = wait_paper = wait_bright = wait_flash = 0;
+    cx = cy = 0;
+    dev->open();
+    grf_color_change();
+    dev->clear();
+}
+
+void grf_end(void) {
+    grf_ink = 7;
+    grf_paper = 0;
+    grf_color_change();
+    dev->clear();
+    dev->refresh();
+    dev->close();
+}
+
+void grf_cls(void) {
+    grf_restore_defaults();
+    dev->clear();
+    cx = 0;
+    cy = text_top();
+}
+
+void grf_restore_defaults(void) {
+    grf_ink = grf_defink;
+    grf_paper = grf_defpaper;
+    grf_color_change();
+}
+
+void grf_save_defaults(void) {
+    grf_defink = grf_ink;
+    grf_defpaper = grf_paper;
+    grf_defcharno = grf_charno;
+    grf_color_change();
+}
+
+void grf_save(void) {
+    grf_saveink = grf_ink;
+    grf_savepaper = grf_paper;
+    grf_savecharno = grf_charno;
+}
+
+void grf_restore(void) {
+    grf_ink = grf_saveink;
+    grf_paper = grf_savepaper;
+    grf_charno = grf_savecharno;
+    grf_color_change();
+}
+
+// Pairs are used in turn, never looked up: the same colours made twice take
+// two pair numbers, and after 32 changes pair 1 is redefined.
+void grf_color_change(void) {
+    if (grf_ink == old_ink && grf_paper == old_paper) return;
+    old_ink = grf_ink;
+    old_paper = grf_paper;
+    if (pair == 32) pair = 0;
+    pair++;
+    dev->define_pair(pair, corresp_color[grf_ink & 15], corresp_color[grf_paper & 15]);
+}
+
+void grf_scroll(void) {
+    dev->refresh();  // the row about to scroll away is shown first
+    dev->scroll(text_top());
+}
+
+void grf_gotoxy(int x, int y) {
+    cx = x < 0 ? 0 : x;
+    cy = y < 0 ? 0 : y;
+    scroll_into_screen();
+}
+
+void grf_char(const byte *bitmap, byte code) {
+    (void)bitmap;  // a text terminal draws the character, not its bitmap
+    // A column beyond the edge (after a far PRINTAT) starts the next row, and
+    // a screen that shrank keeps the cursor on its last row.
+    if (cx >= dev->columns()) next_row();
+    if (cy >= dev->rows()) cy = dev->rows() > 0 ? dev->rows() - 1 : 0;
+    dev->put(cy, cx, code, pair);
+    cx++;
+    if (cx >= dev->columns()) next_row();
+}
+
+static void apply_control(int code, int p) {
+    switch (code) {
+    case CODE_INK:
+        if (p == 254) grf_save_defaults();
+        else if (p == 255) grf_restore_defaults();
+        else {
+            grf_ink = byte(p);
+            grf_color_change();
+        }
+        break;
+    case CODE_PAPER:
+        grf_paper = byte(p);
+        grf_color_change();
+        break;
+    case CODE_FLASH: break;  // a text terminal does not flash
+    case CODE_BRIGHT:
+        // Only the ink carries the bright bits; the colours repeat from 8 up.
+        grf_ink = byte(p * 8 | (grf_ink & 7));
+        grf_color_change();
+        break;
+    }
+}
+
+static int *wait_flag_for(int code) {
+    switch (code) {
+    case CODE_INK: return &wait_ink;
+    case CODE_PAPER: return &wait_paper;
+    case CODE_FLASH: return &wait_flash;
+    default: return &wait_bright;
+    }
+}
+
+// The control code whose parameter is still to come, or 0.
+static int waiting_control(void) {
+    if (wait_ink) return CODE_INK;
+    if (wait_paper) return CODE_PAPER;
+    if (wait_flash) return CODE_FLASH;
+    if (wait_bright) return CODE_BRIGHT;
+    return 0;
+}
+
+// The byte that the writer hands to the screen for a printable code.
+static byte shown_byte(byte code) {
+    // A registered UDG has no glyph here. UDGs R and S and Q (160 to 162)
+    // would read as Latin-1 letters, so they are shown as UDG A is: as the
+    // placeholder, like the others.
+    if (code >= 160 && code <= 162 && udg) return 144;
+    if (code >= 144 && code <= 162 && udg) return code;
+    if (code >= 129 && code <= 143) return code;
+    return translation_table[code];
+}
+
+void grf_puts(const byte *txt) {
+    const byte *p = txt;
+    if (int code = waiting_control()) {
+        // The output ring hands a control and its parameter over in two calls.
+        *wait_flag_for(code) = 0;
+        byte param = *p++;
+        apply_control(code, param);
+        if (param == 0 || param == CODE_END) return;
+    }
+    while (*p != 0 && *p != CODE_END) {
+        byte c = *p++;
+        if ((c >= 144 && c <= 162 && udg) || (c >= 32 && c <= 163)) {
+            grf_char(blank_bitmap, shown_byte(c));
+        } else if (c == CODE_NEWLINE) {
+            next_row();
+        } else if (c >= 1 && c <= n_charsets) {
+            grf_charno = byte(c - 1);
+        } else if (c >= CODE_INK && c <= CODE_BRIGHT) {
+            if (*p == CODE_END) {
+                *wait_flag_for(c) = 1;
+                return;
+            }
+            if (*p == 0) return;  // nothing may be read past the end byte
+            apply_control(c, *p++);
+        }
+    }
+}
+
+void grf_printf(const char *format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    grf_puts((const byte *)buffer);
+}
+
+void grf_putchar(int c) {
+    byte s[2] = {byte(c), CODE_END};
+    grf_puts(s);
+}
+
+void grf_separator(void) {
+    if (cx > 0) grf_putchar(CODE_NEWLINE);
+    byte ink = grf_ink, paper = grf_paper;
+    grf_ink = 7;
+    grf_paper = 1;
+    grf_color_change();
+    dev->rule(cy, pair);
+    grf_putchar(CODE_NEWLINE);
+    grf_ink = ink;
+    grf_paper = paper;
+    grf_color_change();
+}
+
+int grf_getch(void) {
+    int key = dev->wait_key();
+    if (key == KEY_INPUT_GONE) input_ended();
+    return key;
+}
+
+void grf_read_line(char *buffer, int size) {
+    dev->place_cursor(cy, cx);
+    if (!dev->read_line(buffer, size)) input_ended();
+    grf_putchar(CODE_NEWLINE);
+}
+
+// ===========================================================================
+// Character translation
+// ===========================================================================
+
+void desenc_message(const byte *m, char *out, int len) {
+    int n = 0;
+    for (long i = 0;; i++) {
+        int b = run_byte(m, i, 0xE0);
+        if (b == 0xE0) break;
+        if (b <= 0x5B) {
+            // An abbreviation token: its characters, the last with bit 7 set.
+            const byte *abb = abbindex[(255 - b) - 164];
+            for (long j = 0;; j++) {
+                int a = run_byte(abb, j, -1);
+                if (a < 0) break;
+                if (n >= len) goto done;
+                out[n++] = char(a & 0x7F);
+                if (a & 0x80) break;
+            }
+        } else {
+            if (n >= len) break;
+            out[n++] = char(255 - b);
+        }
+    }
+done:
+    out[n] = 0;
+}
+
+// Does the upper-cased text hold `word` followed by a non-alphanumeric? The
+// start of a match is not tested, so TEST@ holds EST@.
+static int text_holds_word(const char *text, const char *word) {
+    const byte *t = (const byte *)text;
+    const byte *w = (const byte *)word;
+    while (*t) {
+        if (ascii_upper(*t) != w[0]) {
+            t++;
+            continue;
+        }
+        int k = 0;
+        while (w[k] && *t && ascii_upper(*t) == w[k]) {
+            t++;
+            k++;
+        }
+        if (!w[k] && !ascii_alnum(*t)) return 1;
+        // The character where the comparison stopped may start the next try.
+    }
+    return 0;
+}
+
+int word_exists(const char *word) {
+    char text[1024];
+    for (int m = 0; m < n_mess && m < 256; m++) {
+        desenc_message(mess[m], text, 1020);
+        if (text_holds_word(text, word)) return 1;
+    }
+    return 0;
+}
+
+struct layout_entry {
+    byte code, latin1;
+};
+
+// Layout A writes á as @, layout B as &.
+static const layout_entry layout_a[] = {
+    {35, 233}, {36, 237}, {37, 243}, {38, 250}, {64, 225},
+    {91, 161}, {93, 191}, {124, 241}, {151, 42},
+};
+static const layout_entry layout_b[] = {
+    {38, 225}, {42, 233}, {43, 243}, {45, 250},
+    {91, 161}, {93, 191}, {94, 237}, {124, 241},
+};
+
+void fill_translation_table(void) {
+    for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
+    if (word_exists("EST@") || word_exists("EST@S")) {
+        for (const layout_entry &e : layout_a) translation_table[e.code] = e.latin1;
+    } else if (word_exists("EST&") || word_exists("EST&S")) {
+        for (const layout_entry &e : layout_b) translation_table[e.code] = e.latin1;
+    }
+}
+
+// ===========================================================================
+// Line editor
+// ===========================================================================
+
+enum { EDIT_WIDEST_LINE = 127 };  // a history slot holds 127 characters and the 0
+
+int sig_hist(int n) { return (n + 1) & 63; }
+int ant_hist(int n) { return (n + 63) & 63; }
+
+int grf_enc_len(const byte *ptr) {
+    int width = 0;
+    for (long i = 0;; i++) {
+        int b = run_byte(ptr, i, 0xE0);
+        if (b == 0xE0) break;
+        int c = 255 - b;
+        if (c >= CODE_INK && c <= CODE_BRIGHT) {
+            if (run_byte(ptr, ++i, 0xE0) == 0xE0) break;  // the parameter
+        } else if (c >= 32 && c <= 127) {
+            width++;
+        }
+    }
+    return width;
+}
+
+void grf_enc_puts(const byte *ptr) {
+    for (long i = 0;; i++) {
+        int b = run_byte(ptr, i, 0xE0);
+        if (b == 0xE0) break;
+        int c = 255 - b;
+        // A control without its parameter would take the next text's first
+        // byte as one: it is dropped instead.
+        if (c >= CODE_INK && c <= CODE_BRIGHT && run_byte(ptr, i + 1, 0xE0) == 0xE0) break;
+        grf_putchar(c);
+    }
+}
+
+// The code that a typed Latin-1 letter enters: the first code 32 to 163 that
+// the screen shows as that letter (upper-case letters lowered first, since
+// neither layout has them), or -1.
+static int typed_letter_code(int latin1) {
+    if (latin1 >= 192 && latin1 <= 222 && latin1 != 215) latin1 += 32;
+    for (int code = 32; code <= 163; code++)
+        if (shown_byte(byte(code)) == latin1) return code;
+    return -1;
+}
+
+struct edit_line {
+    char *buffer;  // the characters, then the end marker 31
+    int ilen, blen, bpos;
+    int modificado;
+    int ver_hist;
+};
+
+static void edit_insert(edit_line &e, int code) {
+    if (e.blen >= e.ilen) return;
+    memmove(e.buffer + e.bpos + 1, e.buffer + e.bpos, e.blen - e.bpos + 1);
+    e.buffer[e.bpos++] = char(code);
+    e.blen++;
+    e.modificado = 1;
+}
+
+static void edit_backspace(edit_line &e) {
+    if (e.bpos == 0) return;
+    memmove(e.buffer + e.bpos - 1, e.buffer + e.bpos, e.blen - e.bpos + 1);
+    e.bpos--;
+    e.blen--;
+    e.modificado = 1;
+}
+
+static void edit_delete(edit_line &e) {
+    if (e.bpos >= e.blen) return;
+    memmove(e.buffer + e.bpos, e.buffer + e.bpos + 1, e.blen - e.bpos);
+    e.blen--;
+    e.modificado = 1;
+}
+
+static void edit_word_left(edit_line &e) {
+    if (e.bpos > 0 && e.buffer[e.bpos - 1] == ' ')
+        while (e.bpos > 0 && e.buffer[e.bpos - 1] == ' ') e.bpos--;
+    while (e.bpos > 0 && e.buffer[e.bpos - 1] != ' ') e.bpos--;
+}
+
+static void edit_word_right(edit_line &e) {
+    while (e.bpos < e.blen && e.buffer[e.bpos] == ' ') e.bpos++;
+    while (e.bpos < e.blen && e.buffer[e.bpos] != ' ') e.bpos++;
+    while (e.bpos < e.blen && e.buffer[e.bpos] == ' ') e.bpos++;
+}
+
+// KEY_UP and KEY_DOWN. An edited line is kept in the slot of the line being
+// typed, never in the slot it was recalled from.
+static void edit_browse(edit_line &e, int back) {
+    e.buffer[e.blen] = 0;
+    if (e.modificado) snprintf(hist[num_hist], sizeof hist[0], "%s", e.buffer);
+    e.modificado = 0;
+    if (back) {
+        if (hist[ant_hist(e.ver_hist)][0]) e.ver_hist = ant_hist(e.ver_hist);
+    } else {
+        int next = sig_hist(e.ver_hist);
+        if (hist[next][0] || next == num_hist) e.ver_hist = next;
+    }
+    snprintf(e.buffer, EDIT_WIDEST_LINE + 1, "%s", hist[e.ver_hist]);
+    e.blen = e.bpos = int(strlen(e.buffer));
+    e.buffer[e.blen] = CODE_END;
+}
+
+static void edit_draw(edit_line &e, int ix, int iy, const byte *prompt) {
+    grf_gotoxy(ix, iy);
+    char under_cursor = e.buffer[e.bpos];
+    e.buffer[e.bpos] = CODE_END;
+    grf_puts((const byte *)e.buffer);
+    e.buffer[e.bpos] = under_cursor;
+    grf_enc_puts(prompt);
+    grf_puts((const byte *)e.buffer + e.bpos);
+    for (int i = e.blen; i < e.ilen; i++) grf_char(blank_bitmap, ' ');
+    grf_gotoxy(ix, iy);
+    dev->place_cursor(iy, ix + e.bpos);
+}
+
+// Acts on one key; returns 1 when Enter accepts the line.
+static int edit_key(edit_line &e, int key) {
+    if (key == 8 || key == 127) key = DEV_KEY_BACKSPACE;  // what backspace sends on most terminals
+    if (key & KEY_TYPED_LETTER) {
+        int code = typed_letter_code(key & 0xFF);
+        if (code >= 0) edit_insert(e, code);
+        return 0;
+    }
+    if (key >= 0 && key < 256) key = ascii_upper(key);
+    switch (key) {
+    case CODE_NEWLINE: return e.blen > 0;
+    case DEV_KEY_LEFT: if (e.bpos > 0) e.bpos--; break;
+    case DEV_KEY_RIGHT: if (e.bpos < e.blen) e.bpos++; break;
+    case DEV_KEY_HOME: e.bpos = 0; break;
+    case DEV_KEY_END: e.bpos = e.blen; break;
+    case DEV_KEY_BACKSPACE: edit_backspace(e); break;
+    case DEV_KEY_DC: edit_delete(e); break;
+    case DEV_KEY_UP: edit_browse(e, 1); break;
+    case DEV_KEY_DOWN: edit_browse(e, 0); break;
+    case 1: edit_word_left(e); break;   // Ctrl-A
+    case 6: edit_word_right(e); break;  // Ctrl-F
+    case 27:
+    case 31:
+        e.blen = e.bpos = 0;
+        e.buffer[0] = CODE_END;
+        break;
+    case '$':
+        e.buffer[e.bpos] = CODE_END;
+        e.blen = e.bpos;
+        break;
+    default:
+        if (key >= 32 && key <= 163) edit_insert(e, key);
+        break;
+    }
+    return 0;
+}
+
+static const char menu_options[] =
+    "Opci\xf3" "n 1\0Opci\xf3" "n 2\0Opci\xf3" "n 3\0Opci\xf3" "n 4";
+
+void grf_input(char *buffer, const byte *prompt) {
+    int ix = cx, iy = cy;
+    edit_line e = {buffer, 0, 0, 0, 0, 0};
+    if (num_hist == -1) {
+        num_hist = 0;
+        memset(hist, 0, sizeof hist);
+    }
+    hist[num_hist][0] = 0;
+    hist[sig_hist(num_hist)][0] = 0;
+    e.ver_hist = num_hist;
+
+    // A line always has room: with none left on this row it starts on the
+    // next; and it never outgrows a history slot.
+    int cursor_width = grf_enc_len(prompt);
+    e.ilen = dev->columns() - cursor_width - ix - 4;
+    if (e.ilen < 1 && ix > 0) {
+        grf_gotoxy(0, cy + 1);
+        ix = cx;
+        iy = cy;
+        e.ilen = dev->columns() - cursor_width - ix - 4;
+    }
+    if (e.ilen < 1) e.ilen = 1;
+    if (e.ilen > EDIT_WIDEST_LINE) e.ilen = EDIT_WIDEST_LINE;
+    buffer[0] = CODE_END;
+    grf_defcharno = grf_charno;
+
+    dev->edit_begin();
+    for (;;) {
+        edit_draw(e, ix, iy, prompt);
+        int key = dev->key();
+        if (key == KEY_INPUT_GONE) input_ended();
+        if (edit_key(e, key)) break;
+    }
+
+    // The accepted line is drawn again without the cursor.
+    grf_gotoxy(ix, iy);
+    buffer[e.blen] = CODE_END;
+    grf_puts((const byte *)buffer);
+    for (int i = dev->columns() - 2 - ix - e.blen; i > 0; i--) grf_char(blank_bitmap, ' ');
+    uint8_t shown[EDIT_WIDEST_LINE];
+    for (int i = 0; i < e.blen; i++) shown[i] = shown_byte(byte(buffer[i]));
+    dev->edit_end(shown, e.blen);
+    grf_gotoxy(0, iy + 1);
+
+    buffer[e.blen] = 0;
+    snprintf(hist[num_hist], sizeof hist[0], "%s", buffer);
+    num_hist = sig_hist(num_hist);
+
+    grf_charno = grf_defcharno;
+    grf_restore_defaults();
+    if (strcmp(buffer, "MENU") == 0) grf_menu(menu_options, 9, 4);
+}
+
+// ===========================================================================
+// Popup menu
+// ===========================================================================
+
+enum { MENU_MOST_ROWS = 10, MENU_PAIR_FRAME = 32, MENU_PAIR_SELECTED = 33 };
+
+void grf_menu(const char *options, int option_size, int option_count) {
+    if (option_count <= 0 || option_size <= 0) return;
+    int menu_size = option_count < MENU_MOST_ROWS ? option_count : MENU_MOST_ROWS;
+    int max_option_len = 0;
+    for (int i = 0; i < option_count; i++) {
+        int len = int(strnlen(options + i * option_size, option_size));
+        if (len > max_option_len) max_option_len = len;
+    }
+    int columns = dev->columns(), rows = dev->rows();
+    int menu_width = max_option_len + 8;
+    if (menu_width > columns - 10) menu_width = columns - 10;
+    if (menu_width < 8) menu_width = 8;  // room for the marker and one letter
+    int top_row = (rows - menu_size - 2) / 2;
+    if (!dev->window_open(menu_size + 2, menu_width, top_row, (columns - menu_width) / 2)) return;
+
+    char format[32];
+    snprintf(format, sizeof format, " %%c  %%-%ds ", menu_width - 7);
+    dev->define_pair(MENU_PAIR_FRAME, 7, 4);
+    dev->define_pair(MENU_PAIR_SELECTED, 7, 0);
+
+    int selected = 0, top = 0;
+    for (;;) {
+        // The shown rows follow the selection, so a choice past the tenth is seen.
+        if (selected < top) top = selected;
+        if (selected >= top + menu_size) top = selected - menu_size + 1;
+        dev->window_frame(MENU_PAIR_FRAME);
+        for (int i = top; i < top + menu_size; i++) {
+            char row[256];
+            char option[256];
+            snprintf(option, sizeof option, "%.*s", option_size, options + i * option_size);
+            snprintf(row, sizeof row, format, i == selected ? '>' : ' ', option);
+            if (menu_width - 2 < int(sizeof row)) row[menu_width - 2] = 0;  // a long option stops at the frame
+            dev->window_text(i - top + 1, 1, row, i == selected ? MENU_PAIR_SELECTED : MENU_PAIR_FRAME);
+        }
+        int key = dev->window_key();
+        if (key == KEY_INPUT_GONE) {
+            dev->window_close(top_row, menu_size + 2);
+            input_ended();
+        }
+        if (key == DEV_KEY_DOWN && selected < option_count - 1) selected++;
+        if (key == DEV_KEY_UP && selected > 0) selected--;
+        if (key == DEV_KEY_HOME) selected = 0;
+        if (key == DEV_KEY_END) selected = option_count - 1;
+        if (key == CODE_NEWLINE) break;
+    }
+    dev->window_close(top_row, menu_size + 2);
+}
+
+// ===========================================================================
+// Chance
+// ===========================================================================
+
+// Never seeded, so every run draws the same sequence.
+int x_random(int max) { return max > 0 ? rand() % max : 0; }

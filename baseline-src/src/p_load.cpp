@@ -1,0 +1,294 @@
+// p_load - reads a Spectrum 48K snapshot into the image and builds the adventure database.
+
+#include "korvel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+byte *z80_block;
+
+// The Z80 main header, then its additional header, and the latter's length.
+static byte header[128];
+static unsigned headsize;
+
+static const long scratch_size = 65536;
+static const long page_size = 16384;
+static const long oldz80_area = 49152;  // 0x4000..0xFFFF
+static const long main_header_size = 30;
+
+// The formats that carry memory without compression are told apart by their size.
+static const long sp_size = 49190;
+static const long sna_size = 49179;
+static const long raw_size = 65535;
+
+// A PAWS database has the byte 16 here.
+static const unsigned signature_address = 0x9437;
+static const int signature_value = 16;
+
+// ---------------------------------------------------------------------------
+// Messages
+// ---------------------------------------------------------------------------
+
+const char *load_message(load_failure why) {
+    switch (why) {
+    case LOAD_CANNOT_OPEN: return "Error al abrir fichero";
+    case LOAD_BAD_FORMAT:
+        return "Formato de fichero no reconocido.\n"
+               "Debe ser un fichero Z80 (v1.45 o v2.0+), SNA, SP o RAW";
+    case LOAD_NOT_48K: return "Solo se admiten snapshots Z80 de 48K.";
+    case LOAD_NOT_PAWS: return "No parece una aventura tipo PAWS";
+    case LOAD_OK:
+    case LOAD_NO_MEMORY: break;  // nothing to say
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the snapshot file
+// ---------------------------------------------------------------------------
+
+static int img_byte(unsigned addr) { return run_byte(img_ptr(addr), 0, 0); }
+
+// The file's size; the read position is left where it was.
+static long file_size(FILE *file) {
+    long here = ftell(file);
+    if (fseek(file, 0, SEEK_END) != 0) return -1;
+    long size = ftell(file);
+    fseek(file, here, SEEK_SET);
+    return size;
+}
+
+// Expands Z80 run-length data (ED ED n b = n copies of b) into exactly `room`
+// bytes. Reads only the `length` bytes actually present; a run of 0, a run
+// longer than the room left, or data that ends before the area is full is a
+// format error (0).
+static int expand(const byte *data, long length, byte *target, long room) {
+    long in = 0, out = 0;
+    while (out < room) {
+        if (in >= length) return 0;
+        if (data[in] == 0xED && in + 1 < length && data[in + 1] == 0xED) {
+            if (in + 3 >= length) return 0;
+            long count = data[in + 2];
+            if (count == 0 || count > room - out) return 0;
+            memset(target + out, data[in + 3], count);
+            out += count;
+            in += 4;
+        } else {
+            target[out++] = data[in++];
+        }
+    }
+    return 1;
+}
+
+// SP, SNA and RAW: memory stored plainly from `offset` on.
+static load_failure read_plain(FILE *file, long offset, long length, unsigned address) {
+    if (fseek(file, offset, SEEK_SET) != 0) return LOAD_BAD_FORMAT;
+    // The size was exact, so a short read means the file changed under us.
+    if ((long)fread(zxmem + address, 1, length, file) != length) return LOAD_BAD_FORMAT;
+    return LOAD_OK;
+}
+
+int load_oldz80(FILE *file) {
+    long size = file_size(file);
+    // An uncompressed version-1.45 file (header + 49152 bytes) cannot fit.
+    if (size < main_header_size || size > oldz80_area) return 0;
+    long got = (long)fread(z80_block, 1, size - main_header_size, file);
+    return expand(z80_block, got, zxmem + 0x4000, oldz80_area);
+}
+
+// Where each page of a 48K machine goes in the image.
+struct page_slot {
+    int page;
+    unsigned address;
+};
+static const page_slot pages_48k[3] = {{4, 0x8000}, {5, 0xC000}, {8, 0x4000}};
+
+// The slot of a page, or -1 for a page that a 48K machine lacks.
+static int page_slot_of(int page) {
+    for (int slot = 0; slot < 3; slot++)
+        if (pages_48k[slot].page == page) return slot;
+    return -1;
+}
+
+int load_z80(FILE *file) {
+    int haspage[3] = {0, 0, 0};
+    for (;;) {
+        byte block_head[3];
+        if (fread(block_head, 1, 2, file) != 2) break;
+        if (fread(block_head + 2, 1, 1, file) != 1) return 0;
+        long length = block_head[0] | block_head[1] << 8;
+        // Also refuses 0xFFFF, the Z80 format's mark of an uncompressed page.
+        if (length > page_size) return 0;
+        int slot = page_slot_of(block_head[2]);
+        if (slot < 0 || haspage[slot]) return 0;
+        haspage[slot] = 1;
+        long got = (long)fread(z80_block, 1, length, file);
+        if (!expand(z80_block, got, zxmem + pages_48k[slot].address, page_size)) return 0;
+    }
+    return haspage[0] || haspage[1] || haspage[2];
+}
+
+static load_failure read_z80(FILE *file) {
+    if (fread(header, 1, main_header_size, file) != (size_t)main_header_size) return LOAD_BAD_FORMAT;
+    // A non-zero program counter marks version 1.45.
+    if (header[6] != 0 || header[7] != 0) return load_oldz80(file) ? LOAD_OK : LOAD_BAD_FORMAT;
+
+    byte length[2];
+    if (fread(length, 1, 2, file) != 2) return LOAD_BAD_FORMAT;
+    headsize = length[0] | length[1] << 8;
+    if (headsize >= sizeof header) return LOAD_BAD_FORMAT;
+    // Cleared first, so a header too short to hold the Interface 1 byte reads it as 0.
+    memset(header, 0, sizeof header);
+    if (fread(header, 1, headsize, file) != headsize) return LOAD_BAD_FORMAT;
+    // File offset 36: set when the Interface 1 ROM is paged in.
+    if (header[4] != 0) return LOAD_NOT_48K;
+    return load_z80(file) ? LOAD_OK : LOAD_BAD_FORMAT;
+}
+
+static load_failure read_image(FILE *file) {
+    switch (file_size(file)) {
+    case sp_size: return read_plain(file, 38 + 7168, 41984, 0x5C00);
+    case raw_size: return read_plain(file, 0, raw_size, 0x0000);
+    case sna_size: return read_plain(file, 27 + 7168, 41984, 0x5C00);
+    }
+    return read_z80(file);
+}
+
+// The name as given, then with each extension appended in upper case.
+static FILE *open_snapshot(const char *name) {
+    static const char *const extensions[] = {"", ".SNA", ".SP", ".Z80"};
+    for (const char *extension : extensions) {
+        std::string tried = std::string(name) + extension;
+        FILE *file = fopen(tried.c_str(), "rb");
+        if (file) return file;
+    }
+    return nullptr;
+}
+
+static load_failure read_snapshot(const char *name) {
+    if (!z80_block) z80_block = static_cast<byte *>(malloc(scratch_size));
+    if (!z80_block) return LOAD_NO_MEMORY;
+    FILE *file = open_snapshot(name);
+    if (!file) return LOAD_CANNOT_OPEN;
+    load_failure why = read_image(file);
+    fclose(file);
+    if (why == LOAD_OK && img_byte(signature_address) != signature_value) why = LOAD_NOT_PAWS;
+    return why;
+}
+
+// Every table back to "no adventure", so one process can load many.
+static void clear_database(void) {
+    memset(zxmem, 0, sizeof zxmem);
+    n_obj = n_loc = n_mess = n_sysmess = n_pro = n_charsets = 0;
+    for (int i = 0; i < 256; i++) {
+        objname[i] = locdesc[i] = mess[i] = sysmess[i] = empty_text;
+        locexits[i] = empty_exits;
+        pro[i] = empty_process;
+        abbindex[i] = img_ptr(0xFFFF);
+    }
+    memset(objinitpos, 0, sizeof objinitpos);
+    memset(objwords, 0, sizeof objwords);
+    memset(objweight, 0, sizeof objweight);
+    memset(objpos, 0, sizeof objpos);
+    memset(flag, 0, sizeof flag);
+    pro_base = voc = abbtable = charsets = img_ptr(0);
+}
+
+int load_snapshot(const char *name) {
+    clear_database();
+    load_failure why = read_snapshot(name);
+    if (why != LOAD_OK) {
+        const char *message = load_message(why);
+        if (message) printf("%s\n", message);
+        return 0;
+    }
+    load_zxmem();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The database build
+// ---------------------------------------------------------------------------
+
+// Entries below `count` point where the list at the address held in
+// `list_holder` says; the rest, and entries whose address word would lie
+// beyond the image's end, get the filler.
+static void fill_list(const byte **table, unsigned list_holder, int count, const byte *filler) {
+    unsigned list = img_word(list_holder);
+    for (int i = 0; i < 256; i++) {
+        unsigned entry = list + 2u * i;
+        table[i] = (i < count && entry + 1 <= 0xFFFF) ? img_ptr(img_word(entry)) : filler;
+    }
+}
+
+// Byte i of the object table at the address held in `holder`; 0 beyond the image's end.
+static byte object_byte(unsigned holder, long i) { return (byte)run_byte(img_ptr(img_word(holder)), i, 0); }
+
+// The three object tables are copied; objects from n_obj on stay 0.
+static void copy_object_tables(void) {
+    for (int i = 0; i < 256; i++) {
+        int known = i < n_obj;
+        objinitpos[i] = known ? object_byte(0xFFE7, i) : 0;
+        objwords[i].noun = known ? object_byte(0xFFE9, 2L * i) : 0;
+        objwords[i].adj = known ? object_byte(0xFFE9, 2L * i + 1) : 0;
+        objweight[i] = known ? object_byte(0xFFEB, i) : 0;
+    }
+}
+
+static void set_colours(void) {
+    int ink = img_byte(0x9438);
+    int paper = img_byte(0x943A);
+    // Ink 9 means "contrast with the paper".
+    if (ink == 9) ink = ~paper & 7;
+    grf_ink = grf_defink = (byte)ink;
+    grf_paper = grf_defpaper = (byte)paper;
+    // The header counts character sets from 1; the screen from 0 (8-bit, so 0 gives 255).
+    grf_charno = grf_defcharno = (byte)(img_byte(0x9419) - 1);
+}
+
+// Each abbreviation ends at its first byte with bit 7 set; the scan stops at the image's end.
+static void index_abbreviations(void) {
+    unsigned at = img_word(0x944C);
+    abbtable = img_ptr(at);
+    for (int k = 0; k < 256; k++) {
+        abbindex[k] = img_ptr(at);
+        if (k >= 92) continue;
+        while (at < 0xFFFF && (img_byte(at) & 0x80) == 0) at++;
+        if (at < 0xFFFF) at++;
+    }
+}
+
+void load_zxmem(void) {
+    n_obj = img_byte(0x9444);
+    n_loc = img_byte(0x9445);
+    n_mess = img_byte(0x9446);
+    n_sysmess = img_byte(0x9447);
+    n_pro = img_byte(0x9448);
+    n_charsets = img_byte(0x9449);
+
+    set_colours();
+    voc = img_ptr(img_word(0xFFE5));
+    charsets = img_ptr(img_word(0x944A));
+
+    // The default colour byte: ink in the low four bits, paper in the high four.
+    // The current colours stay as the header gave them until the first restore.
+    int colour = img_byte(img_word(0xFFF3));
+    grf_defink = (byte)(colour & 0x0F);
+    grf_defpaper = (byte)(colour >> 4);
+
+    grf_udg(img_ptr(0x9300));
+    if (n_charsets != 0) grf_charset(charsets);
+
+    index_abbreviations();
+
+    fill_list(objname, 0xFFDB, n_obj, empty_text);
+    copy_object_tables();
+    fill_list(mess, 0xFFDF, n_mess, empty_text);
+    fill_list(sysmess, 0xFFE1, n_sysmess, empty_text);
+    fill_list(locdesc, 0xFFDD, n_loc, empty_text);
+    fill_list(locexits, 0xFFE3, n_loc, empty_exits);
+    fill_list(pro, 0xFFD9, n_pro, empty_process);
+    pro_base = img_ptr(0);
+}

@@ -1,0 +1,139 @@
+// p_misc - the world queries (objects, weights, connections) and the debugger's word lookup.
+
+#include "korvel.h"
+
+#include <cstring>
+
+// How many container levels weight_in has descended into right now.
+static int loopin;
+
+enum { WORD_NOUN = 2, WORD_ADJECTIVE = 3 };
+enum { ANYWHERE = -1 };
+static const int voc_entry_size = 7;
+
+// Vocabulary entry k into `entry`; 0 at the list's end, which is also where
+// the image ends: an entry cut off by the end of the image is not an entry.
+static int voc_entry(long k, byte entry[7]) {
+    long at = k * voc_entry_size;
+    for (int i = 0; i < voc_entry_size; i++) {
+        int b = run_byte(voc, at + i, -1);
+        if (b < 0) return 0;
+        entry[i] = (byte)b;
+    }
+    return entry[0] != 0;
+}
+
+// The first vocabulary entry with this word number (as a byte) and type, or -1.
+static long find_word(int number, int type) {
+    byte entry[7];
+    for (long k = 0; voc_entry(k, entry); k++)
+        if (entry[5] == (byte)number && entry[6] == type) return k;
+    return -1;
+}
+
+static int adjective_supplied(int adject) { return adject != 255 && adject != 0; }
+
+// The first object at `where` (or ANYWHERE) with this noun and, when `adject`
+// is not -1, this adjective; -1 when none.
+static int first_object(int where, int noun, int adject) {
+    for (int i = 0; i < n_obj; i++) {
+        if (where != ANYWHERE && objpos[i] != where) continue;
+        if (objwords[i].noun != (byte)noun) continue;
+        if (adject != -1 && objwords[i].adj != (byte)adject) continue;
+        return i;
+    }
+    return -1;
+}
+
+int objsearch(int noun, int adject, int priority) {
+    if (noun == 255 || noun == 0) return -1;
+    int with_adjective = adjective_supplied(adject);
+    if (find_word(noun, WORD_NOUN) < 0) return -1;
+    if (with_adjective && find_word(adject, WORD_ADJECTIVE) < 0) return -1;
+
+    if (priority == 255) priority = flag[38];
+    int found = -1;
+    // A noun match at the preferred position beats a full match elsewhere.
+    if (priority != -1) {
+        if (with_adjective) found = first_object(priority, noun, adject);
+        if (found < 0) found = first_object(priority, noun, -1);
+        if (found >= 0) return found;
+    }
+    // Position 0 as the preference confines the search to it.
+    if (priority != 0) {
+        if (with_adjective) found = first_object(ANYWHERE, noun, adject);
+        if (found < 0) found = first_object(ANYWHERE, noun, -1);
+        if (found >= 0) return found;
+    }
+    return -2;
+}
+
+void fill_whato_flags(void) {
+    int o = flag[51];
+    flag[54] = objpos[o];
+    flag[55] = objweight[o] & 0x7F;
+    flag[56] = objweight[o] & 0x40;
+    flag[57] = objweight[o] & 0x80;
+}
+
+int weight_in(int locno) {
+    int sum = 0;
+    for (int i = 0; i < n_obj; i++) {
+        if (objpos[i] != locno) continue;
+        sum += objweight[i] & 0x7F;
+        // At most 16 nested containers, so a container inside itself ends.
+        if ((objweight[i] & 0x40) && loopin <= 15) {
+            loopin++;
+            sum += weight_in(i);
+            loopin--;
+        }
+    }
+    return sum;
+}
+
+int carried_weight(void) { return weight_in(254) + weight_in(253); }
+
+int count_in(int locno) {
+    int count = 0;
+    for (int i = 0; i < n_obj; i++)
+        if (objpos[i] == locno) count++;
+    return count;
+}
+
+// Position 255 never counts, not even while flag 38 holds 255.
+int present(int nobj) {
+    int at = objpos[nobj];
+    if (at == 255) return 0;
+    return at == 253 || at == 254 || at == flag[38];
+}
+
+int absent(int nobj) { return !present(nobj); }
+
+// The vocabulary's words 0 to 13 are the movement words.
+int is_exit(void) { return flag[33] <= 13; }
+
+int go_exit(int flagno) {
+    const byte *exits = locexits[flag[flagno]];
+    for (long pair = 0;; pair += 2) {
+        int word = run_byte(exits, pair, 0xFF);
+        int destination = run_byte(exits, pair + 1, -1);
+        // A pair cut off by the image's end ends the list like its marker.
+        if (word == 0xFF || destination < 0) return 0;
+        if (word == flag[33]) {
+            flag[flagno] = (byte)destination;
+            return 1;
+        }
+    }
+}
+
+void palabra(unsigned char *pal, int n, int t) {
+    byte entry[7];
+    long k = find_word(n, t);
+    if (k < 0 || !voc_entry(k, entry)) {
+        strcpy((char *)pal, n == 1 ? "_    " : "*    ");
+        return;
+    }
+    // Letters are stored complemented; the padding decodes to spaces.
+    for (int i = 0; i < 5; i++) pal[i] = (unsigned char)~entry[i];
+    pal[5] = 0;
+}

@@ -1,0 +1,293 @@
+// p_out - the message printer, the output ring with its word wrap, and line input.
+
+#include "korvel.h"
+
+byte rb[4096];
+byte *rb_ptr = rb;
+byte *rb_out = rb;
+int rb_col;
+int nocaps;
+int showingdebug;
+
+// Wrapped lines never hold more than this many characters, whatever the terminal.
+static const int line_width = 79;
+static const int stored_end = 0xE0;  // the stored byte that ends an encoded text
+
+// ---------------------------------------------------------------------------
+// The ring: positions are kept as pointers into rb, walked with these helpers
+// so that every step past the last byte continues at the first.
+// ---------------------------------------------------------------------------
+
+static const long ring_size = sizeof rb;
+
+static byte *ring_next(byte *p) { return p + 1 == rb + ring_size ? rb : p + 1; }
+
+// Bytes from `from` up to, not including, `to`, in ring order.
+static long ring_distance(const byte *from, const byte *to) {
+    return ((to - from) % ring_size + ring_size) % ring_size;
+}
+
+static int ring_empty(void) { return rb_out == rb_ptr; }
+static int ring_full(void) { return ring_next(rb_ptr) == rb_out; }
+
+static int is_colour_control(int c) { return c >= 16 && c <= 19; }
+static int is_charset_switch(int c) { return c >= 1 && c <= 5; }
+
+// A colour control is complete only once its parameter byte is in the ring;
+// until then the scan and the display stop in front of it.
+static int control_complete(const byte *p) { return ring_distance(p, rb_ptr) >= 2; }
+
+enum control_pass { NOT_A_CONTROL, CONTROL_PASSED, CONTROL_INCOMPLETE };
+
+// Passes the control at the read position (with its parameter) to the screen.
+// Items are left where they are, and so is a colour control whose parameter
+// has not arrived yet.
+static control_pass pass_control(void) {
+    int c = *rb_out;
+    if (is_colour_control(c)) {
+        if (!control_complete(rb_out)) return CONTROL_INCOMPLETE;
+        grf_putchar(c);
+        rb_out = ring_next(rb_out);
+        grf_putchar(*rb_out);
+        rb_out = ring_next(rb_out);
+        return CONTROL_PASSED;
+    }
+    if (is_charset_switch(c)) {
+        grf_putchar(c);
+        rb_out = ring_next(rb_out);
+        return CONTROL_PASSED;
+    }
+    return NOT_A_CONTROL;
+}
+
+// Passes the controls at the read position to the screen, stopping at the
+// first item (or at a control still waiting for its parameter).
+static void show_leading_controls(void) {
+    while (!ring_empty() && pass_control() == CONTROL_PASSED) {
+    }
+}
+
+// The writers never check for room; this does it for them, so that text not
+// yet shown is never overwritten. Finished lines go first; if the unfinished
+// line alone fills the ring (it can hold any number of controls), its
+// controls and then its items are shown early, one at a time.
+static void make_room(void) {
+    rb_check();
+    if (!ring_full()) return;
+    show_leading_controls();
+    while (ring_full()) rb_display(1);
+}
+
+void rb_putchar(int c) {
+    if (ring_full()) make_room();
+    *rb_ptr = (byte)c;
+    rb_ptr = ring_next(rb_ptr);
+}
+
+void rb_puts(const char *s) {
+    for (; *s; s++) rb_putchar((byte)*s);
+    rb_check();
+}
+
+void rb_nextline(void) {
+    grf_putchar(10);
+    rb_col = 0;
+}
+
+void rb_display(int numchars) {
+    if (showingdebug && !ring_empty()) {
+        grf_separator();
+        showingdebug = 0;
+    }
+    int shown = 0;
+    while (shown < numchars && !ring_empty()) {
+        control_pass control = pass_control();
+        if (control == CONTROL_INCOMPLETE) return;
+        if (control == CONTROL_PASSED) continue;
+        int c = *rb_out;
+        if (c == 7) {
+            rb_nextline();
+        } else {
+            rb_col++;
+            grf_putchar(c);
+        }
+        rb_out = ring_next(rb_out);
+        shown++;
+    }
+}
+
+// The line is full at a space: show the items before it, then drop the break's
+// space and the spaces right after it. Controls between the shown items and
+// the space reach the screen first, so the new line never starts with the
+// space. Spaces the scan has not reached yet are skipped with the scan
+// position instead of being taken off `diff`, which so never goes below 0.
+static void break_at_space(byte *&scan, int &diff, int lastword_diff) {
+    if (lastword_diff > 0) rb_display(lastword_diff);
+    show_leading_controls();
+    for (int dropped = 0; dropped < line_width && !ring_empty() && *rb_out == ' '; dropped++) {
+        int scanned = rb_out != scan;
+        rb_out = ring_next(rb_out);
+        if (scanned)
+            diff--;
+        else
+            scan = rb_out;
+    }
+    diff -= lastword_diff;
+}
+
+// The line is full with no space to break at: cut it so that it ends by
+// column 79. A line that already held text when the scan began (PRINTAT,
+// BACKAT, an unfinished line left on the screen) takes only what still fits;
+// the rest of the scanned items stay counted in `diff` for the next line.
+static void cut_line(int &diff) {
+    int room = line_width - rb_col;
+    if (room < 0) room = 0;
+    if (room > diff) room = diff;
+    if (room > 0) rb_display(room);
+    diff -= room;
+}
+
+void rb_check(void) {
+    if (ring_empty()) return;
+    byte *scan = rb_out;
+    int diff = 0;           // items scanned and not yet shown
+    int lastword_diff = 0;  // diff when the last space was scanned
+    // Whether a space scanned on this line can take the break. A space that
+    // opens a line the wrap began is none (breaking there would leave an empty
+    // line); one that opens the pending text of a line already holding text
+    // is one: that text ends the line and the space is dropped.
+    int have_break = 0;
+    while (scan != rb_ptr) {
+        int c = *scan;
+        if (is_colour_control(c)) {
+            if (!control_complete(scan)) return;
+            scan = ring_next(ring_next(scan));
+            continue;
+        }
+        if (is_charset_switch(c)) {
+            scan = ring_next(scan);
+            continue;
+        }
+        if (c == 7) {
+            rb_display(diff + 1);
+            diff = 0;
+            lastword_diff = 0;
+            have_break = 0;
+            scan = ring_next(scan);
+        } else {
+            if (c == ' ' && (diff > 0 || rb_col > 0)) {
+                lastword_diff = diff;
+                have_break = 1;
+            }
+            diff++;
+            scan = ring_next(scan);
+        }
+        if (rb_col + diff < line_width) continue;
+        if (have_break)
+            break_at_space(scan, diff, lastword_diff);
+        else
+            cut_line(diff);
+        rb_nextline();
+        lastword_diff = 0;
+        have_break = 0;
+    }
+}
+
+void rb_update(void) {
+    rb_check();
+    rb_display(line_width);
+}
+
+void rb_update_nextline(void) {
+    rb_update();
+    if (rb_col != 0) rb_nextline();
+}
+
+void out_newline(void) {
+    rb_putchar(7);
+    rb_check();
+}
+
+// ---------------------------------------------------------------------------
+// The message printer
+// ---------------------------------------------------------------------------
+
+// An entry that a table does not hold (or a table not built yet) is the empty text.
+static const byte *text_of(const byte *const *table, int no) {
+    const byte *t = table ? table[no & 0xFF] : nullptr;
+    return t ? t : empty_text;
+}
+
+// Stored byte i of a text, or the end marker if it would lie outside the image.
+static int stored(const byte *text, long i) { return run_byte(text, i, stored_end); }
+
+void out_abb(int no) {
+    const byte *a = (no >= 0 && no < 256) ? abbindex[no] : nullptr;
+    if (!a) return;
+    for (long i = 0;; i++) {
+        // An abbreviation that runs to the image's end just stops there.
+        int b = run_byte(a, i, -1);
+        if (b < 0) return;
+        if (b & 0x80) {
+            rb_putchar(b & 0x7F);
+            return;
+        }
+        rb_putchar(b);
+    }
+}
+
+void out_text(const byte *const *table, int no) {
+    static int looping_obj = 0;
+    const byte *text = text_of(table, no);
+    for (long i = 0; stored(text, i) != stored_end; i++) {
+        int v = (byte)~stored(text, i);
+        if (nocaps) {
+            v = ascii_lower(v);
+            nocaps = 0;
+        }
+        if (v >= 164) {
+            out_abb(v - 164);
+        } else if (v == 7 || is_charset_switch(v)) {
+            rb_putchar(v);
+        } else if (is_colour_control(v)) {
+            // A control standing last, without its parameter, is dropped.
+            if (stored(text, i + 1) == stored_end) break;
+            rb_putchar(v);
+            rb_putchar((byte)~stored(text, ++i));
+        } else if (v == '_' && !looping_obj) {
+            looping_obj = 1;
+            nocaps = i != 0;
+            out_text(objname, flag[51]);
+            looping_obj = 0;
+        } else if (v >= 32) {
+            rb_putchar(v);
+        }
+        // 0, 6, 8 to 15 and 20 to 31 print nothing.
+    }
+    if (!looping_obj) rb_check();
+}
+
+void out_colors(const byte *const *table, int no) {
+    const byte *text = text_of(table, no);
+    for (long i = 0; stored(text, i) != stored_end; i++) {
+        int v = (byte)~stored(text, i);
+        if (v != 0 && v <= n_charsets) {
+            rb_putchar(v);
+        } else if (is_colour_control(v)) {
+            if (stored(text, i + 1) == stored_end) break;
+            rb_putchar(v);
+            rb_putchar((byte)~stored(text, ++i));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Line input
+// ---------------------------------------------------------------------------
+
+void input(void) {
+    rb_update();
+    grf_input(input_buffer, text_of(sysmess, 34));
+    // The editor leaves the cursor at the start of the next row.
+    rb_col = 0;
+}

@@ -1,0 +1,167 @@
+// The line editor on the plain stream: keys from input lines, typed letters, the cursor's width, the end of input.
+
+#include "fixture.h"
+#include "korvel.h"
+#include "plain_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+const char *const layout_a_adventure = R"(
+/CTL
+layout A
+/STX
+0 "{INK 2}_"
+1 "abc"
+2 "{CHARSET 1}x{164}{200}{128}"
+3 ""
+4 "{PAPER 1}{BRIGHT 1}"
+5 "{127}"
+34 "_"
+/MTX
+0 "Está aquí."
+)";
+
+TEST(Editor, CursorWidthCountsOnlyVisibleCharacters) {
+    load_adventure(layout_a_adventure);
+    const int widths[] = {1, 3, 1, 0, 0, 1};
+    for (int m = 0; m < 6; m++) EXPECT_EQ(grf_enc_len(sysmess[m]), widths[m]) << "message " << m;
+}
+
+TEST(Editor, HistorySlotsFormARing) {
+    EXPECT_EQ(sig_hist(63), 0);
+    EXPECT_EQ(sig_hist(5), 6);
+    EXPECT_EQ(ant_hist(0), 63);
+    EXPECT_EQ(ant_hist(5), 4);
+}
+
+// One edit on the plain stream: the input lines in, the line and what was written out.
+struct edit_run {
+    std::string line;
+    std::string written;
+};
+
+edit_run edit_with_input(const std::string &input, int start_column = 0) {
+    plain_capture screen(input);
+    grf_init();
+    grf_gotoxy(start_column, 0);
+    grf_printf(">");
+    grf_input(input_buffer, sysmess[34]);
+    return {input_buffer, screen.on_screen()};
+}
+
+struct key_case {
+    const char *name;
+    std::string input;
+    std::string line;  // what the caller gets in input_buffer
+    std::string shown; // what the stream shows after the prompt
+};
+
+class EditorKeys : public ::testing::TestWithParam<key_case> {};
+
+TEST_P(EditorKeys, InputLineActsAsKeysThenEnter) {
+    load_adventure(layout_a_adventure);
+    fill_translation_table();
+    const key_case &c = GetParam();
+    edit_run run = edit_with_input(c.input);
+    EXPECT_EQ(run.line, c.line);
+    EXPECT_EQ(run.written, ">" + c.shown + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, EditorKeys,
+    ::testing::Values(
+        key_case{"UpperCased", "look\n", "LOOK", "LOOK"},
+        key_case{"CarriageReturnDropped", "coge lampara\r\n", "COGE LAMPARA", "COGE LAMPARA"},
+        key_case{"EmptyLinesAreSkipped", "\n\r\n$\nabc\n", "ABC", "ABC"},
+        key_case{"EscapeClearsWhatCameBefore", "abc def\x1bgh\n", "GH", "GH"},
+        key_case{"DollarCutsAtTheCursor", "abc def\x01$\n", "ABC ", "ABC "},
+        key_case{"BackspaceCodes", "abc\x7f\x08x\n", "AX", "AX"},
+        key_case{"WordLeftAndRight", "one two\x01\x01\x06z\n", "ONE ZTWO", "ONE ZTWO"},
+        key_case{"LongLineKeepsItsStart", std::string(100, 'a') + "\n", std::string(74, 'A'), std::string(74, 'A')},
+        key_case{"EscapeLateInAVeryLongLine", std::string(5000, 'a') + "\x1bmira\n", "MIRA", "MIRA"},
+        key_case{"TypedLettersEnterTheLayoutsCodes", "s\xc3\xad \xc3\x91" "and\xc3\xba\n", "S$ |AND&", "Sí ñANDú"},
+        key_case{"LatinOneBytesToo", "\xe1\xbf\n", "@]", "á¿"},
+        key_case{"OtherLettersAreDropped", "caf\xc3\xa0 \xe2\x82\xac\xc3\xa7" "a\n", "CAF A", "CAF A"},
+        key_case{"MenuIsReturnedAsTyped", "menu\n", "MENU", "MENU"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Editor, AcceptedLinesGoIntoTheHistory) {
+    load_adventure(layout_a_adventure);
+    num_hist = -1;
+    edit_with_input("norte\n");
+    edit_with_input("norte\n");
+    EXPECT_STREQ(hist[0], "NORTE");
+    EXPECT_STREQ(hist[1], "NORTE");  // a repeated line is stored again
+    EXPECT_EQ(num_hist, 2);
+}
+
+TEST(Editor, NoRoomLeftStartsTheLineOnTheNextRow) {
+    load_adventure(layout_a_adventure);
+    edit_run run = edit_with_input("abc\n", 78);
+    EXPECT_EQ(run.line, "ABC");
+    EXPECT_EQ(cy, 2);  // edited on row 1, the writer now below it
+}
+
+TEST(Editor, DebuggerLineIsEchoedAndAnEmptyLineCounts) {
+    plain_capture screen("12\n\n");
+    grf_init();
+    char line[256];
+    grf_printf("flag: ");
+    grf_read_line(line, sizeof line);
+    EXPECT_STREQ(line, "12");
+    grf_printf("> ");
+    grf_read_line(line, sizeof line);
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(screen.on_screen(), "flag: 12\n> \n");
+}
+
+TEST(Editor, DebuggerEchoIsReadableText) {
+    plain_capture screen("\x1b[31mX\xc3\xa1\n");
+    grf_init();
+    char line[256];
+    grf_read_line(line, sizeof line);
+    EXPECT_STREQ(line, "\x1b[31mX\xc3\xa1");  // the command as typed
+    EXPECT_EQ(screen.on_screen(), "[31mXá\n");   // no escape sequence reaches the stream
+}
+
+// The driver program on pipes: what a script driving korvel sees.
+struct piped_run {
+    std::string output;
+    int status;
+};
+
+piped_run run_driver(const std::string &snapshot, const std::string &steps, const std::string &input) {
+    std::string input_path = fixture_path("input.txt");
+    write_file_bytes(input_path, std::vector<uint8_t>(input.begin(), input.end()));
+    std::string command = std::string(KORVEL_TEST_DRIVER) + " " + snapshot + " " + steps + " < " + input_path;
+    FILE *p = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+    int status = pclose(p);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Editor, EndOfInputEndsTheGameWithPendingTextShown) {
+    std::string snap = build_snapshot_file(layout_a_adventure, ".sna");
+    piped_run run = run_driver(snap, "text:'>' input text:'>' input text:never", "mira\n");
+    EXPECT_EQ(run.output, ">MIRA\n(MIRA)\n>\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(Editor, KeyWaitConsumesOneLine) {
+    std::string snap = build_snapshot_file(layout_a_adventure, ".sna");
+    piped_run run = run_driver(snap, "text:'a{10}' wait text:'>' input wait wait", "ignored text\nlook\n\n");
+    EXPECT_EQ(run.output, "a\n>LOOK\n(LOOK)\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace

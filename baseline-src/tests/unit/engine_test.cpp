@@ -1,0 +1,581 @@
+// engine_test - the walk of process tables: matching, stops, PROCESS, DOALL and the condact table.
+
+#include "fixture.h"
+#include "korvel.h"
+#include "plain_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Loads an adventure onto a fresh state and puts the engine into the state of a fresh turn.
+void engine_adventure(const std::string &source) {
+    reset_korvel_state();
+    load_adventure(source);
+    memcpy(objpos, objinitpos, sizeof objpos);
+    memset(flag, 0, sizeof flag);
+    continue_game = 1;
+}
+
+// Runs table np the way the turn loop runs table 0 for the sentence verb, noun.
+int respond(int np, int verb, int noun) {
+    flag[33] = byte(verb);
+    flag[34] = byte(noun);
+    must_match = 1;
+    return do_process(np);
+}
+
+}  // namespace
+
+TEST(CondactTable, NamesAndParameterCountsMatchTheBytecode) {
+    struct row {
+        const char *name;
+        int params;
+    };
+    static const row expected[108] = {
+        {"AT", 1},      {"NOTAT", 1},   {"ATGT", 1},    {"ATLT", 1},    {"PRESENT", 1},
+        {"ABSENT", 1},  {"WORN", 1},    {"NOTWORN", 1}, {"CARRIED", 1}, {"NOTCARR", 1},
+        {"CHANCE", 1},  {"ZERO", 1},    {"NOTZERO", 1}, {"EQ", 2},      {"GT", 2},
+        {"LT", 2},      {"ADJECT1", 1}, {"ADVERB", 1},  {"INVEN", 0},   {"DESC", 0},
+        {"QUIT", 0},    {"END", 0},     {"DONE", 0},    {"OK", 0},      {"ANYKEY", 0},
+        {"SAVE", 0},    {"LOAD", 0},    {"TURNS", 0},   {"SCORE", 0},   {"CLS", 0},
+        {"DROPALL", 0}, {"AUTOG", 0},   {"AUTOD", 0},   {"AUTOW", 0},   {"AUTOR", 0},
+        {"PAUSE", 1},   {"TIMEOUT", 0}, {"GOTO", 1},    {"MESSAGE", 1}, {"REMOVE", 1},
+        {"GET", 1},     {"DROP", 1},    {"WEAR", 1},    {"DESTROY", 1}, {"CREATE", 1},
+        {"SWAP", 2},    {"PLACE", 2},   {"SET", 1},     {"CLEAR", 1},   {"PLUS", 2},
+        {"MINUS", 2},   {"LET", 2},     {"NEWLINE", 0}, {"PRINT", 1},   {"SYSMESS", 1},
+        {"ISAT", 2},    {"COPYOF", 2},  {"COPYOO", 2},  {"COPYFO", 2},  {"COPYFF", 2},
+        {"LISTOBJ", 0}, {"EXTERN", 1},  {"RAMSAVE", 0}, {"RAMLOAD", 1}, {"BEEP", 2},
+        {"PAPER", 1},   {"INK", 1},     {"BORDER", 1},  {"PREP", 1},    {"NOUN2", 1},
+        {"ADJECT2", 1}, {"ADD", 2},     {"SUB", 2},     {"PARSE", 0},   {"LISTAT", 1},
+        {"PROCESS", 1}, {"SAME", 2},    {"MES", 1},     {"CHARSET", 1}, {"NOTEQ", 2},
+        {"NOTSAME", 2}, {"MODE", 2},    {"LINE", 1},    {"TIME", 2},    {"PICTURE", 1},
+        {"DOALL", 1},   {"PROMPT", 1},  {"GRAPHIC", 1}, {"ISNOTAT", 2}, {"WEIGH", 2},
+        {"PUTIN", 2},   {"TAKEOUT", 2}, {"NEWTEXT", 0}, {"ABILITY", 2}, {"WEIGHT", 1},
+        {"RANDOM", 1},  {"INPUT", 1},   {"SAVEAT", 0},  {"BACKAT", 0},  {"PRINTAT", 2},
+        {"WHATO", 0},   {"RESET", 1},   {"PUTO", 1},    {"NOTDONE", 0}, {"AUTOP", 1},
+        {"AUTOT", 1},   {"MOVE", 1},    {"PROTECT", 0},
+    };
+    for (int code = 0; code < 108; code++) {
+        SCOPED_TRACE(code);
+        ASSERT_NE(condact[code].name, nullptr);
+        EXPECT_STREQ(condact[code].name, expected[code].name);
+        EXPECT_EQ(condact[code].params, expected[code].params);
+        EXPECT_NE(condact[code].execute, nullptr);
+    }
+    // A few handlers checked by identity, one from each group.
+    EXPECT_EQ(condact[22].execute, &c_done);
+    EXPECT_EQ(condact[75].execute, &c_process);
+    EXPECT_EQ(condact[85].execute, &c_doall);
+    EXPECT_EQ(condact[40].execute, &c_get);
+    EXPECT_EQ(condact[107].execute, &c_protect);
+}
+
+static const char wildcard_source[] = R"(
+/PRO 0
+> 5 _   LET 101 1
+> _ 1   LET 102 1
+> 1 7   LET 103 1
+> 5 7   LET 104 1
+> 6 7   LET 105 1
+)";
+
+TEST(EngineMatch, WildcardsOneAnd255MatchAnyWord) {
+    struct sentence_case {
+        int verb, noun;
+        int applies[5];  // entries 101 to 105
+    };
+    static const sentence_case cases[] = {
+        {5, 7, {1, 1, 1, 1, 0}},
+        {6, 8, {0, 1, 0, 0, 0}},
+        {6, 7, {0, 1, 1, 0, 1}},
+        {5, 255, {1, 1, 0, 0, 0}},
+        {200, 200, {0, 1, 0, 0, 0}},
+    };
+    engine_adventure(wildcard_source);
+    for (const sentence_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sentence " << c.verb << " " << c.noun);
+        memset(flag, 0, sizeof flag);
+        EXPECT_EQ(respond(0, c.verb, c.noun), 0);
+        for (int i = 0; i < 5; i++) EXPECT_EQ(flag[101 + i], c.applies[i]) << "entry " << i;
+    }
+}
+
+TEST(EngineMatch, WithoutMatchingEveryEntryApplies) {
+    engine_adventure(wildcard_source);
+    flag[33] = 77;
+    flag[34] = 78;
+    must_match = 0;
+    EXPECT_EQ(do_process(0), 0);
+    for (int i = 101; i <= 105; i++) EXPECT_EQ(flag[i], 1) << i;
+}
+
+TEST(EngineWalk, EmptyTableRunsNothingAndReturnsZero) {
+    engine_adventure(R"(
+/PRO 0
+> _ _ LET 100 1
+/PRO 1
+/PRO 2
+> _ _ LET 101 1
+)");
+    EXPECT_EQ(do_process(1), 0);
+    EXPECT_EQ(do_process(200), 0);  // a table the adventure does not have
+    EXPECT_EQ(flag[100], 0);
+    EXPECT_EQ(flag[101], 0);
+}
+
+TEST(EngineWalk, EntryWithEmptyListIsPassed) {
+    engine_adventure(R"(
+/PRO 0
+> _ _
+> _ _ LET 100 1
+)");
+    EXPECT_EQ(do_process(0), 0);
+    EXPECT_EQ(flag[100], 1);
+}
+
+TEST(EngineWalk, FailingConditionLetsTheNextEntryRun) {
+    engine_adventure(R"(
+/PRO 0
+> _ _ EQ 90 1 LET 100 1 DONE
+> _ _ LET 101 1
+)");
+    EXPECT_EQ(do_process(0), 0);
+    EXPECT_EQ(flag[100], 0);
+    EXPECT_EQ(flag[101], 1);
+
+    memset(flag, 0, sizeof flag);
+    flag[90] = 1;
+    EXPECT_EQ(do_process(0), 1);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(flag[101], 0);
+}
+
+TEST(EngineWalk, DoneInTheLastEntryCountsAsAStop) {
+    engine_adventure(R"(
+/PRO 0
+> 20 _ LET 100 1
+> 21 _ LET 101 1
+> 20 _ LET 102 1 DONE LET 103 1
+)");
+    EXPECT_EQ(respond(0, 20, 255), 1);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(flag[102], 1);
+    EXPECT_EQ(flag[103], 0);
+    EXPECT_EQ(respond(0, 21, 255), 0);  // ran to the end marker
+}
+
+TEST(EngineWalk, CodesAbove107EndTheEntryLikeTheEndMarker) {
+    for (int code : {108, 200, 254}) {
+        SCOPED_TRACE(code);
+        engine_adventure(std::string("/PRO 0\n> _ _ LET 100 1 #") + std::to_string(code) +
+                         " LET 101 1\n> _ _ LET 102 1\n");
+        EXPECT_EQ(do_process(0), 0);
+        EXPECT_EQ(flag[100], 1);
+        EXPECT_EQ(flag[101], 0);
+        EXPECT_EQ(flag[102], 1);
+    }
+}
+
+// Every parameter byte here is 22, the code of DONE: a condact whose bytes
+// were not all stepped over would stop the table.
+TEST(EngineWalk, ParameterBytesAreSteppedOverByTheTableCounts) {
+    engine_adventure(R"(
+/OBJ
+0 3 _ _ 1 "cosa"
+/PRO 0
+> _ _ TIMEOUT EXTERN 22 BEEP 22 22 BORDER 22 MODE 22 22 TIME 22 22
+      PICTURE 22 GRAPHIC 22 INPUT 22 RESET 22 PROTECT LET 100 1
+)");
+    byte flags_before[256], objpos_before[256];
+    memcpy(flags_before, flag, sizeof flag);
+    memcpy(objpos_before, objpos, sizeof objpos);
+    EXPECT_EQ(do_process(0), 0);
+    EXPECT_EQ(flag[100], 1);
+    flag[100] = 0;
+    EXPECT_EQ(memcmp(flags_before, flag, sizeof flag), 0) << "a no-op changed a flag";
+    EXPECT_EQ(memcmp(objpos_before, objpos, sizeof objpos), 0) << "a no-op moved an object";
+}
+
+TEST(EngineWalk, HandlersSeeTheirParameters) {
+    // p1 and p2 are reloaded for every condact, from its own bytes.
+    engine_adventure(R"(
+/PRO 0
+> _ _ LET 100 7 LET 101 200 PLUS 100 1
+)");
+    EXPECT_EQ(do_process(0), 0);
+    EXPECT_EQ(flag[100], 8);
+    EXPECT_EQ(flag[101], 200);
+    EXPECT_EQ(p1, 100);
+    EXPECT_EQ(p2, 1);
+}
+
+// ---------------------------------------------------------------------------
+// PROCESS
+// ---------------------------------------------------------------------------
+
+static const char process_source[] = R"(
+/PRO 0
+> _ _ PROCESS 3 LET 100 1
+> _ _ LET 101 1
+/PRO 3
+> _ _ LET 102 1 NOTDONE LET 103 1
+> _ _ LET 104 1
+/PRO 4
+> _ _ LET 102 1 DONE
+> _ _ LET 104 1
+/PRO 5
+> _ _ LET 102 1
+)";
+
+TEST(EngineProcess, TableEndingInNotdoneEndsTheCallingEntryOnly) {
+    engine_adventure(process_source);
+    EXPECT_EQ(do_process(0), 0);
+    EXPECT_EQ(flag[102], 1);
+    EXPECT_EQ(flag[103], 0);
+    EXPECT_EQ(flag[104], 0);  // NOTDONE stopped table 3
+    EXPECT_EQ(flag[100], 0);  // the condact after PROCESS did not run
+    EXPECT_EQ(flag[101], 1);  // the caller's next entry did
+    EXPECT_EQ(notdone, 0);
+    EXPECT_EQ(current_proc, 0);
+}
+
+TEST(EngineProcess, TableEndingInDoneReturnsToTheCondactAfterProcess) {
+    for (int called : {4, 5}) {  // stopped by DONE, or run to its end
+        SCOPED_TRACE(called);
+        engine_adventure(process_source);
+        // Rewrite the PROCESS parameter of table 0's first entry.
+        unsigned add = pro[0][2] | pro[0][3] << 8;
+        ASSERT_EQ(zxmem[add], 75);
+        zxmem[add + 1] = byte(called);
+        EXPECT_EQ(do_process(0), 0);
+        EXPECT_EQ(flag[102], 1);
+        EXPECT_EQ(flag[104], 0);
+        EXPECT_EQ(flag[100], 1);
+        EXPECT_EQ(flag[101], 1);
+        EXPECT_EQ(current_proc, 0);
+    }
+}
+
+TEST(EngineProcess, NotdoneLeftFromEarlierDoesNotEndTheCaller) {
+    engine_adventure(process_source);
+    unsigned add = pro[0][2] | pro[0][3] << 8;
+    zxmem[add + 1] = 4;  // PROCESS 4, which ends with DONE
+    notdone = 1;         // as a NOTDONE in an earlier walk of the turn loop leaves it
+    do_process(0);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(notdone, 0);
+}
+
+TEST(EngineProcess, DescriptionRequestEndsTheCallingTable) {
+    engine_adventure(process_source);
+    unsigned add = pro[0][2] | pro[0][3] << 8;
+    zxmem[add + 1] = 5;
+    must_desc = 1;  // what DESC inside the called table leaves behind
+    EXPECT_EQ(do_process(0), 1);
+    EXPECT_EQ(flag[102], 1);
+    EXPECT_EQ(flag[100], 0);
+    EXPECT_EQ(flag[101], 0);
+}
+
+TEST(EngineProcess, RecursionStopsAtTenWalks) {
+    engine_adventure(R"(
+/PRO 3
+> _ _ PLUS 100 1 PROCESS 3 PLUS 101 1
+)");
+    EXPECT_EQ(do_process(3), 0);
+    EXPECT_EQ(flag[100], 10);  // ten walks ran; the eleventh was refused
+    EXPECT_EQ(flag[101], 10);  // and each caller went on after its PROCESS
+    // The count of walks came back to 0: a new walk gets all ten levels again.
+    EXPECT_EQ(do_process(3), 0);
+    EXPECT_EQ(flag[100], 20);
+}
+
+// ---------------------------------------------------------------------------
+// DOALL
+// ---------------------------------------------------------------------------
+
+// Objects 4, 9 and 12 lie at location 2, the player's location; the others
+// elsewhere. Object i has the noun 40 + i.
+static std::string doall_source(const std::string &table0) {
+    std::string s = "/OBJ\n";
+    for (int i = 0; i <= 13; i++) {
+        int where = (i == 4 || i == 9 || i == 12) ? 2 : 1;
+        s += std::to_string(i) + " " + std::to_string(where) + " " + std::to_string(40 + i) +
+             " " + std::to_string(60 + i) + " 1 \"cosa\"\n";
+    }
+    return s + "/PRO 0\n" + table0;
+}
+
+TEST(EngineDoall, RunsTheFollowingEntriesOncePerObject) {
+    engine_adventure(doall_source(R"(
+> 20 _ DOALL HERE LET 110 1
+> 20 _ PLUS 105 1
+> 20 44 COPYFF 50 101 DONE
+> 20 49 COPYFF 50 102 DONE
+> 20 52 COPYFF 50 103 COPYFF 35 104 DONE
+> 20 _ PLUS 106 1
+)"));
+    flag[38] = 2;
+    EXPECT_EQ(respond(0, 20, 255), 1);
+    EXPECT_EQ(flag[110], 0);  // the rest of the DOALL entry does not run
+    EXPECT_EQ(flag[105], 3);
+    EXPECT_EQ(flag[101], 4);
+    EXPECT_EQ(flag[102], 9);
+    EXPECT_EQ(flag[103], 12);
+    EXPECT_EQ(flag[104], 72);  // the adjective of object 12 in its pass
+    EXPECT_EQ(flag[106], 0);   // each DONE ended its pass only
+    EXPECT_EQ(flag[50], 12);
+    EXPECT_EQ(flag[34], 52);
+    EXPECT_EQ(flag[35], 72);
+    EXPECT_EQ(is_doall, 0);
+}
+
+TEST(EngineDoall, PassesThatRunToTheEndStillCountAsHandled) {
+    engine_adventure(doall_source(R"(
+> 20 _ DOALL 2
+> 20 _ PLUS 105 1
+)"));
+    flag[38] = 7;  // DOALL names the location itself
+    EXPECT_EQ(respond(0, 20, 255), 1);
+    EXPECT_EQ(flag[105], 3);
+}
+
+TEST(EngineDoall, AsTheLastEntryItPreparesTheFirstObjectOnly) {
+    engine_adventure(doall_source(R"(
+> 20 _ PLUS 105 1
+> 20 _ DOALL HERE
+)"));
+    flag[38] = 2;
+    EXPECT_EQ(respond(0, 20, 255), 0);
+    EXPECT_EQ(flag[105], 1);
+    EXPECT_EQ(flag[50], 4);
+    EXPECT_EQ(flag[34], 44);
+    EXPECT_EQ(flag[35], 64);
+    EXPECT_EQ(is_doall, 0);
+}
+
+TEST(EngineDoall, AtAnEmptyLocationTheEntryGoesOn) {
+    engine_adventure(doall_source(R"(
+> 20 _ DOALL 5 LET 100 1
+> 20 _ PLUS 105 1
+)"));
+    flag[50] = 77;
+    EXPECT_EQ(respond(0, 20, 255), 0);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(flag[105], 1);
+    EXPECT_EQ(flag[50], 77);
+}
+
+TEST(EngineDoall, ObjectsLeavingAndArrivingDuringThePasses) {
+    // The pass for object 4 takes object 9 away and brings objects 3 and 7:
+    // 9 is not visited, 7 is (above 4), 3 is not (below 4).
+    engine_adventure(doall_source(R"(
+> 20 _ DOALL HERE
+> 20 44 PLACE 9 1 PLACE 7 2 PLACE 3 2
+> 20 _ PLUS 105 1
+> 20 43 LET 103 1
+> 20 47 LET 107 1
+> 20 49 LET 109 1
+> 20 52 LET 112 1
+)"));
+    flag[38] = 2;
+    EXPECT_EQ(respond(0, 20, 255), 1);
+    EXPECT_EQ(flag[105], 3);
+    EXPECT_EQ(flag[103], 0);
+    EXPECT_EQ(flag[107], 1);
+    EXPECT_EQ(flag[109], 0);
+    EXPECT_EQ(flag[112], 1);
+}
+
+TEST(EngineDoall, PassesInsideAProcessedTable) {
+    // DOALL in a table called by PROCESS: its passes run inside that call,
+    // and the caller's entry goes on afterwards.
+    engine_adventure(doall_source(R"(
+> 20 _ PROCESS 6 LET 100 1
+/PRO 6
+> _ _ DOALL HERE
+> _ _ PLUS 105 1 DONE
+)"));
+    flag[38] = 2;
+    EXPECT_EQ(respond(0, 20, 255), 0);
+    EXPECT_EQ(flag[105], 3);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(flag[50], 12);
+    EXPECT_EQ(is_doall, 0);  // cleared when the turn loop's walk ended
+}
+
+TEST(EngineDoall, ALaterWalkOfTheTableFindsNoFurtherPass) {
+    // Table 6 runs its DOALL passes, then is walked again in the same turn.
+    // That walk looks for a further pass from where the search ended, past
+    // the last object: an object that has arrived since with a higher number
+    // gets no pass of its own. Object 13 stands elsewhere until the PLACE.
+    engine_adventure(doall_source(R"(
+> 20 _ PROCESS 6 PLACE 13 2 PROCESS 6 DONE
+/PRO 6
+> _ _ ZERO 120 SET 120 DOALL HERE
+> _ _ PLUS 105 1
+)"));
+    flag[38] = 2;
+    EXPECT_EQ(respond(0, 20, 255), 1);
+    EXPECT_EQ(flag[105], 4);  // three passes, then one plain walk
+    EXPECT_EQ(flag[50], 12);  // the last object visited
+}
+
+// ---------------------------------------------------------------------------
+// The image's end
+// ---------------------------------------------------------------------------
+
+TEST(EngineImageEnd, ConditionListWithoutEndMarkerStopsAtTheImageEnd) {
+    engine_adventure(R"(
+/PRO 0
+> _ _ LET 100 0
+> _ _ LET 101 1
+)");
+    // Point the first entry at the last five bytes of the image: a PLUS that
+    // fits and a PLUS whose last parameter would lie beyond the image.
+    byte *entry = zxmem + (pro[0] - zxmem);
+    entry[2] = 0xFB;
+    entry[3] = 0xFF;
+    const byte tail[5] = {49, 100, 1, 49, 100};
+    memcpy(zxmem + 0xFFFB, tail, sizeof tail);
+    EXPECT_EQ(do_process(0), 0);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(flag[101], 1);
+}
+
+TEST(EngineImageEnd, TableWithoutEndMarkerStopsAtTheImageEnd) {
+    engine_adventure(R"(
+/PRO 0
+> _ _ LET 100 1
+)");
+    unsigned add = pro[0][2] | pro[0][3] << 8;
+    // A table whose one entry fills the image's last four bytes.
+    zxmem[0xFFFC] = 255;
+    zxmem[0xFFFD] = 255;
+    zxmem[0xFFFE] = byte(add);
+    zxmem[0xFFFF] = byte(add >> 8);
+    const byte *saved_table = pro[7];
+    pro[7] = zxmem + 0xFFFC;
+    EXPECT_EQ(do_process(7), 0);
+    EXPECT_EQ(flag[100], 1);
+    // An entry cut off by the image's end is no entry.
+    flag[100] = 0;
+    pro[7] = zxmem + 0xFFFE;
+    EXPECT_EQ(do_process(7), 0);
+    EXPECT_EQ(flag[100], 0);
+    pro[7] = saved_table;
+}
+
+// ---------------------------------------------------------------------------
+// The game's start and the count-down flags
+// ---------------------------------------------------------------------------
+
+TEST(TurnStart, StartGamePutsObjectsAndFlagsIntoTheirStartingState) {
+    engine_adventure(R"(
+/OBJ
+0 CARRIED _ _ 1 "a"
+1 WORN _ _ 1 "b"
+2 CARRIED _ _ 1 "c"
+3 4 _ _ 1 "d"
+4 NOTCREATED _ _ 1 "e"
+)");
+    memset(objpos, 9, sizeof objpos);
+    memset(flag, 77, sizeof flag);
+    words_in_buffer = 5;
+    start_game();
+    EXPECT_EQ(memcmp(objpos, objinitpos, sizeof objpos), 0);
+    EXPECT_EQ(objpos[1], 253);
+    EXPECT_EQ(objpos[4], 252);
+    for (int i = 0; i < 256; i++) {
+        int expected = i == 1 ? 2 : i == 37 ? 4 : i == 52 ? 10 : (i == 46 || i == 47) ? 255 : 0;
+        EXPECT_EQ(flag[i], expected) << "flag " << i;
+    }
+    EXPECT_EQ(words_in_buffer, 0);
+}
+
+TEST(TurnCountDown, SentenceFlagsCountDownByDarknessAndTheLightSource) {
+    struct countdown_case {
+        int dark;        // flag 0
+        int light_pos;   // object 0's position; the player is at location 3
+        int before[6];   // flags 5 to 10
+        int after[6];
+    };
+    static const countdown_case cases[] = {
+        {0, 254, {3, 0, 1, 255, 4, 4}, {2, 0, 0, 254, 4, 4}},
+        {1, 254, {1, 1, 1, 1, 4, 4}, {0, 0, 0, 0, 3, 4}},  // dark, light carried
+        {1, 253, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 3, 4}},  // dark, light worn
+        {1, 3, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 3, 4}},    // dark, light here
+        {1, 5, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 3, 3}},    // dark, light elsewhere
+        {1, 255, {0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0}},  // 255 is not here for the light
+        {0, 5, {0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 4, 4}},
+    };
+    engine_adventure("/OBJ\n0 1 _ _ 1 \"luz\"\n");
+    for (const countdown_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dark " << c.dark << ", light at " << c.light_pos);
+        memset(flag, 0, sizeof flag);
+        flag[0] = byte(c.dark);
+        flag[38] = 3;
+        objpos[0] = byte(c.light_pos);
+        for (int i = 0; i < 6; i++) flag[5 + i] = byte(c.before[i]);
+        flag[2] = flag[3] = flag[4] = 6;  // counted with the descriptions, not here
+        dec_auto_flags();
+        for (int i = 0; i < 6; i++) EXPECT_EQ(flag[5 + i], c.after[i]) << "flag " << 5 + i;
+        EXPECT_EQ(flag[2], 6);
+        EXPECT_EQ(flag[3], 6);
+        EXPECT_EQ(flag[4], 6);
+    }
+}
+
+// The turn loop with a game that ends in table 2: the first description,
+// table 1 (which records flags 2 to 4 as it sees them), then END answered
+// with the letter of system message 31.
+TEST(TurnCountDown, DescriptionFlagsCountDownBeforeTableOneRuns) {
+    struct description_case {
+        int dark;
+        int light_pos;
+        int seen[3];  // flags 2, 3 and 4 as table 1 sees them
+    };
+    static const description_case cases[] = {
+        {0, 5, {4, 5, 5}},
+        {1, 254, {4, 4, 5}},
+        {1, 5, {4, 4, 4}},
+    };
+    for (const description_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dark " << c.dark << ", light at " << c.light_pos);
+        engine_adventure(R"(
+/STX
+13 "Fin."
+31 "S"
+/LTX
+0 "Sala."
+/OBJ
+0 5 _ _ 1 "luz"
+/PRO 1
+> _ _ COPYFF 2 110 COPYFF 3 111 COPYFF 4 112
+/PRO 2
+> _ _ END
+)");
+        plain_capture screen("S\n");
+        grf_init();
+        fill_translation_table();
+        start_game();
+        flag[0] = byte(c.dark);
+        objpos[0] = byte(c.light_pos);
+        flag[2] = flag[3] = flag[4] = 5;
+        main_loop();
+        rb_update();
+        EXPECT_EQ(continue_game, 0);
+        EXPECT_EQ(flag[110], c.seen[0]);
+        EXPECT_EQ(flag[111], c.seen[1]);
+        EXPECT_EQ(flag[112], c.seen[2]);
+        EXPECT_EQ(flag[2], c.seen[0]);  // no sentence was read: nothing more counted
+        std::string shown = screen.on_screen();
+        EXPECT_EQ(shown.find("Sala."), 0u) << shown;
+        EXPECT_NE(shown.find("Fin."), std::string::npos) << shown;
+    }
+}

@@ -1,0 +1,74 @@
+// builder_internal.h - the parsed adventure that the builder's stages hand to one another.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> bytes;
+
+// A fault in the source; the top level turns it into "FILE:LINE: message".
+struct source_error : std::runtime_error {
+    int line;
+    source_error(int at, const std::string &message) : std::runtime_error(message), line(at) {}
+};
+
+struct voc_word {
+    bytes letters;  // up to five character codes, upper case, not padded
+    int number;
+    int type;
+};
+
+struct object_def {
+    int initial;
+    int noun, adjective;
+    int attributes;  // weight | 0x40 container | 0x80 wearable
+    bytes name;      // decoded character values
+};
+
+struct process_entry {
+    int verb, noun;
+    bytes condacts;  // the list, its 0xFF end marker included
+};
+
+struct raw_poke {
+    int line;
+    unsigned address;
+    bytes data;
+};
+
+// Counts that /CTL may force; unset means "highest number used + 1".
+struct forced_counts {
+    std::optional<int> objects, locations, messages, sysmess, processes;
+};
+
+struct adventure {
+    int ink = 7, paper = 0, colour = 0x07, charset = 1;
+    char layout = 0;  // 'A', 'B' or 0 for none
+    forced_counts counts;
+    std::vector<voc_word> vocabulary;
+    int abbreviations_line = 0;  // the line of /ABB, 0 when there is none
+    std::map<int, bytes> abbreviations;  // k -> characters (bit 7 clear)
+    std::map<int, bytes> sysmess, messages, locations;
+    std::map<int, object_def> objects;
+    std::map<int, std::vector<std::pair<int, int>>> connections;
+    std::map<int, std::vector<process_entry>> processes;
+    std::vector<bytes> charsets;  // 768 bytes each
+    std::map<int, bytes> udgs;    // code 144..162 -> 8 bytes
+    std::vector<raw_poke> pokes;
+    std::map<std::pair<char, int>, int> text_lines;  // ('S'/'M'/'L'/'O', number) -> line of the entry
+    int last_line = 1;
+};
+
+// Reads the source into `adv`; throws source_error.
+void parse_source(const std::string &source, adventure &adv);
+
+// Chooses up to 92 abbreviations from the texts and puts their tokens in.
+void compress_texts(adventure &adv);
+
+// Lays the database out in a zeroed 65536-byte image; throws source_error when it
+// does not fit or a /RAW poke lies outside memory.
+void lay_out(const adventure &adv, bytes &image);

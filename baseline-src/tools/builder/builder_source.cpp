@@ -1,0 +1,592 @@
+// builder_source.cpp - reads the adventure source format into the builder's adventure model.
+
+#include "builder_internal.h"
+#include "korvel.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+enum token_kind { T_SECTION, T_NUMBER, T_WORD, T_STRING, T_HASH, T_GT, T_HEX };
+
+struct token {
+    token_kind kind;
+    std::string text;  // section name, word, raw string contents or hex digits
+    long value = 0;    // numbers and #n
+    int line;
+    bool first_on_line;
+};
+
+struct section {
+    std::string name;
+    int line;
+    std::vector<token> tokens;  // the header's own tokens (the n of /PRO n) come first
+};
+
+const char *const section_names[] = {"CTL", "VOC", "ABB", "STX", "MTX", "LTX",
+                                     "OBJ", "CON", "PRO", "CHR", "UDG", "RAW"};
+
+std::string upper(const std::string &s) {
+    std::string out = s;
+    for (char &c : out) c = (char)ascii_upper((unsigned char)c);
+    return out;
+}
+
+bool parse_number(const std::string &s, long &value) {
+    if (s.empty()) return false;
+    int base = 10;
+    size_t i = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        i = 2;
+    }
+    long v = 0;
+    for (; i < s.size(); i++) {
+        int c = (unsigned char)s[i], d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * base + d;
+        if (v > 0xFFFFFF) return false;
+    }
+    value = v;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lexer: the file becomes sections of tokens, each token knowing its line.
+// ---------------------------------------------------------------------------
+
+std::string strip_comment(const std::string &line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        char c = line[i];
+        if (quoted && c == '\\' && i + 1 < line.size()) i++;
+        else if (c == '"') quoted = !quoted;
+        else if (c == ';' && !quoted) return line.substr(0, i);
+    }
+    return line;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+void lex_line(const std::string &text, int line, section &into) {
+    size_t i = 0;
+    bool first = true;
+    auto push = [&](token t) {
+        t.line = line;
+        t.first_on_line = first;
+        first = false;
+        into.tokens.push_back(std::move(t));
+    };
+    while (i < text.size()) {
+        if (is_space(text[i])) {
+            i++;
+            continue;
+        }
+        if (text[i] == '"') {
+            size_t j = i + 1;
+            std::string raw;
+            while (j < text.size() && text[j] != '"') {
+                if (text[j] == '\\' && j + 1 < text.size()) raw += text[j++];
+                raw += text[j++];
+            }
+            if (j >= text.size()) throw source_error(line, "unterminated text (missing \")");
+            push({T_STRING, raw, 0, 0, false});
+            i = j + 1;
+            continue;
+        }
+        if (text[i] == '>') {
+            push({T_GT, ">", 0, 0, false});
+            i++;
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && !is_space(text[j]) && text[j] != '"') j++;
+        std::string word = text.substr(i, j - i);
+        i = j;
+        long value;
+        if (word[0] == '#') {
+            if (!parse_number(word.substr(1), value) || value > 255)
+                throw source_error(line, "bad raw byte '" + word + "' (#0 to #255)");
+            push({T_HASH, word, value, 0, false});
+        } else if (word[0] >= '0' && word[0] <= '9') {
+            if (!parse_number(word, value)) throw source_error(line, "bad number '" + word + "'");
+            push({T_NUMBER, word, value, 0, false});
+        } else {
+            push({T_WORD, word, 0, 0, false});
+        }
+    }
+}
+
+std::vector<section> lex(const std::string &source, int &last_line) {
+    std::vector<section> sections;
+    size_t pos = 0;
+    int line = 0;
+    while (pos < source.size()) {
+        size_t end = source.find('\n', pos);
+        if (end == std::string::npos) end = source.size();
+        std::string text = strip_comment(source.substr(pos, end - pos));
+        line++;
+        pos = end + 1;
+        size_t start = text.find_first_not_of(" \t\r");
+        if (start == std::string::npos) continue;
+        if (text[start] == '/') {
+            size_t stop = start + 1;
+            while (stop < text.size() && !is_space(text[stop])) stop++;
+            std::string name = upper(text.substr(start + 1, stop - start - 1));
+            bool known = false;
+            for (const char *n : section_names) known = known || name == n;
+            if (!known) throw source_error(line, "unknown section /" + name);
+            sections.push_back({name, line, {}});
+            lex_line(text.substr(stop), line, sections.back());
+            continue;
+        }
+        if (sections.empty()) throw source_error(line, "text before the first section");
+        if (sections.back().name == "CHR") {
+            std::string hex;
+            for (char c : text)
+                if (!is_space(c)) hex += c;
+            sections.back().tokens.push_back({T_HEX, hex, 0, line, true});
+            continue;
+        }
+        lex_line(text, line, sections.back());
+    }
+    last_line = line > 0 ? line : 1;
+    return sections;
+}
+
+// ---------------------------------------------------------------------------
+// Character codes: ASCII as it is, accented letters through the layout.
+// ---------------------------------------------------------------------------
+
+struct accent {
+    unsigned codepoint;
+    int code_a, code_b;
+};
+
+// Both layouts have one code per letter; the capitals share the small letter's code.
+const accent accents[] = {
+    {0xE1, 64, 38}, {0xE9, 35, 42}, {0xED, 36, 94}, {0xF3, 37, 43}, {0xFA, 38, 45},
+    {0xF1, 124, 124}, {0xA1, 91, 91}, {0xBF, 93, 93}, {0xC1, 64, 38}, {0xC9, 35, 42},
+    {0xCD, 36, 94}, {0xD3, 37, 43}, {0xDA, 38, 45}, {0xD1, 124, 124},
+};
+
+// Reads one UTF-8 character from s at i (moving i past it) and gives its code.
+int char_code(const std::string &s, size_t &i, char layout, int line) {
+    unsigned c = (unsigned char)s[i];
+    if (c < 0x80) {
+        i++;
+        if (c < 32) throw source_error(line, "control character in text (write {" + std::to_string(c) + "})");
+        return (int)c;
+    }
+    int extra = (c >= 0xF0) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : -1;
+    if (extra < 0 || i + extra >= s.size()) throw source_error(line, "malformed UTF-8 in text");
+    unsigned cp = c & (0x3F >> extra);
+    std::string letter = s.substr(i, extra + 1);
+    for (int k = 1; k <= extra; k++) {
+        unsigned b = (unsigned char)s[i + k];
+        if ((b & 0xC0) != 0x80) throw source_error(line, "malformed UTF-8 in text");
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += extra + 1;
+    if (!layout) throw source_error(line, "letter '" + letter + "' needs a layout (layout A or layout B in /CTL)");
+    for (const accent &a : accents)
+        if (a.codepoint == cp) return layout == 'A' ? a.code_a : a.code_b;
+    throw source_error(line, std::string("letter '") + letter + "' has no code in layout " + layout);
+}
+
+long control_number(const std::string &s, int line, long max) {
+    long v;
+    if (!parse_number(s, v) || v > max)
+        throw source_error(line, "bad value '" + s + "' in a text control (0 to " + std::to_string(max) + ")");
+    return v;
+}
+
+// {INK n}, {CHARSET n}, {n} and the rest.
+void text_control(const std::string &inside, bytes &out, int line) {
+    std::string body = upper(inside);
+    size_t space = body.find(' ');
+    std::string name = space == std::string::npos ? body : body.substr(0, space);
+    std::string arg = space == std::string::npos ? "" : body.substr(body.find_first_not_of(' ', space));
+    static const char *const colours[] = {"INK", "PAPER", "FLASH", "BRIGHT"};
+    for (int k = 0; k < 4; k++)
+        if (name == colours[k]) {
+            out.push_back((uint8_t)(16 + k));
+            out.push_back((uint8_t)control_number(arg, line, 255));
+            return;
+        }
+    if (name == "CHARSET") {
+        long n = control_number(arg, line, 5);
+        if (n < 1) throw source_error(line, "{CHARSET n} takes 1 to 5");
+        out.push_back((uint8_t)n);
+        return;
+    }
+    if (arg.empty() && !name.empty() && name[0] >= '0' && name[0] <= '9') {
+        out.push_back((uint8_t)control_number(name, line, 255));
+        return;
+    }
+    throw source_error(line, "unknown text control {" + inside + "}");
+}
+
+// The character values of one quoted string.
+void decode_string(const std::string &raw, char layout, int line, bytes &out) {
+    size_t i = 0;
+    while (i < raw.size()) {
+        char c = raw[i];
+        if (c == '\\') {
+            char e = i + 1 < raw.size() ? raw[i + 1] : 0;
+            if (e == 'n') out.push_back(7);
+            else if (e == '"' || e == '\\' || e == '{') out.push_back((uint8_t)e);
+            else throw source_error(line, std::string("unknown escape \\") + (e ? std::string(1, e) : ""));
+            i += 2;
+        } else if (c == '{') {
+            size_t close = raw.find('}', i);
+            if (close == std::string::npos) throw source_error(line, "text control without its closing }");
+            text_control(raw.substr(i + 1, close - i - 1), out, line);
+            i = close + 1;
+        } else {
+            out.push_back((uint8_t)char_code(raw, i, layout, line));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sections
+// ---------------------------------------------------------------------------
+
+const char *const type_names[] = {"verb", "adverb", "noun", "adjective", "preposition", "conjunction", "pronoun"};
+enum { VERB = 0, ADVERB, NOUN, ADJECTIVE, PREPOSITION, CONJUNCTION, PRONOUN };
+
+struct reader {
+    adventure &adv;
+    const section &sec;
+    size_t pos = 0;
+
+    bool done() const { return pos >= sec.tokens.size(); }
+    const token &peek() const { return sec.tokens[pos]; }
+    int line() const { return done() ? (sec.tokens.empty() ? sec.line : sec.tokens.back().line) : peek().line; }
+    // True when the next token still belongs to the line of `t`.
+    bool same_line(const token &t) const { return !done() && !peek().first_on_line && peek().line == t.line; }
+
+    [[noreturn]] void fail(const std::string &message) const { throw source_error(line(), message); }
+
+    const token &next(const char *what) {
+        if (done()) throw source_error(line(), std::string("missing ") + what);
+        return sec.tokens[pos++];
+    }
+    const token &next_on_line(const token &start, const char *what) {
+        if (!same_line(start)) throw source_error(start.line, std::string("missing ") + what);
+        return sec.tokens[pos++];
+    }
+    long number(const token &t, long min, long max, const char *what) const {
+        if (t.kind != T_NUMBER) throw source_error(t.line, std::string("expected ") + what + ", found '" + t.text + "'");
+        if (t.value < min || t.value > max)
+            throw source_error(t.line, std::string(what) + " " + std::to_string(t.value) + " out of range (" +
+                                           std::to_string(min) + " to " + std::to_string(max) + ")");
+        return t.value;
+    }
+    void end_of_line(const token &start) {
+        if (same_line(start)) fail("unexpected '" + peek().text + "'");
+    }
+    // Several quoted strings in a row make one text.
+    bytes text(const token &start) {
+        if (done() || peek().kind != T_STRING) throw source_error(start.line, "missing text in quotes");
+        bytes out;
+        while (!done() && peek().kind == T_STRING) {
+            const token &t = sec.tokens[pos++];
+            decode_string(t.text, adv.layout, t.line, out);
+        }
+        return out;
+    }
+};
+
+bytes word_letters(const std::string &word, char layout, int line) {
+    bytes codes;
+    size_t i = 0;
+    while (i < word.size()) codes.push_back((uint8_t)ascii_upper(char_code(word, i, layout, line)));
+    if (codes.size() > 5) codes.resize(5);
+    return codes;
+}
+
+// A word, a number or "_": the byte it stands for. Preferred types are tried first.
+int word_value(reader &r, const token &t, std::initializer_list<int> preferred, bool underscore) {
+    if (t.kind == T_NUMBER) return (int)r.number(t, 0, 255, "a word number");
+    if (t.kind != T_WORD) throw source_error(t.line, "expected a word or a number, found '" + t.text + "'");
+    if (underscore && t.text == "_") return 255;
+    bytes letters = word_letters(t.text, r.adv.layout, t.line);
+    for (int type : preferred)
+        for (const voc_word &w : r.adv.vocabulary)
+            if (w.letters == letters && w.type == type) return w.number;
+    for (const voc_word &w : r.adv.vocabulary)
+        if (w.letters == letters) return w.number;
+    throw source_error(t.line, "unknown word '" + t.text + "' (not in /VOC)");
+}
+
+void read_ctl(reader &r) {
+    adventure &adv = r.adv;
+    while (!r.done()) {
+        const token &key = r.next("a key");
+        if (key.kind != T_WORD) throw source_error(key.line, "expected a /CTL key, found '" + key.text + "'");
+        std::string k = upper(key.text);
+        const token &value = r.next_on_line(key, "value");
+        if (k == "LAYOUT") {
+            std::string v = upper(value.text);
+            if (value.kind != T_WORD || (v != "A" && v != "B"))
+                throw source_error(value.line, "layout is A or B");
+            adv.layout = v[0];
+        } else {
+            int n = (int)r.number(value, 0, 255, "a value");
+            if (k == "INK") adv.ink = n;
+            else if (k == "PAPER") adv.paper = n;
+            else if (k == "COLOUR" || k == "COLOR") adv.colour = n;
+            else if (k == "CHARSET") adv.charset = n;
+            else if (k == "OBJECTS") adv.counts.objects = n;
+            else if (k == "LOCATIONS") adv.counts.locations = n;
+            else if (k == "MESSAGES") adv.counts.messages = n;
+            else if (k == "SYSMESS") adv.counts.sysmess = n;
+            else if (k == "PROCESSES") adv.counts.processes = n;
+            else throw source_error(key.line, "unknown /CTL key '" + key.text + "'");
+        }
+        r.end_of_line(key);
+    }
+}
+
+void read_voc(reader &r) {
+    while (!r.done()) {
+        const token &word = r.next("a word");
+        if (word.kind != T_WORD || word.text == "_")
+            throw source_error(word.line, "expected a vocabulary word, found '" + word.text + "'");
+        int number = (int)r.number(r.next_on_line(word, "word number"), 0, 255, "word number");
+        const token &type = r.next_on_line(word, "word type");
+        int t = -1;
+        for (int k = 0; k < 7; k++)
+            if (upper(type.text) == upper(type_names[k])) t = k;
+        if (type.kind != T_WORD || t < 0)
+            throw source_error(type.line, "unknown word type '" + type.text +
+                                              "' (verb adverb noun adjective preposition conjunction pronoun)");
+        bytes letters = word_letters(word.text, r.adv.layout, word.line);
+        for (const voc_word &w : r.adv.vocabulary)
+            if (w.letters == letters && w.type == t)
+                throw source_error(word.line, "word '" + word.text + "' is already a " + type_names[t]);
+        r.adv.vocabulary.push_back({letters, number, t});
+        r.end_of_line(word);
+    }
+}
+
+void read_numbered_texts(reader &r, std::map<int, bytes> &into, char kind, const char *what) {
+    while (!r.done()) {
+        const token &n = r.next("an entry number");
+        int k = (int)r.number(n, 0, 254, what);
+        if (into.count(k)) throw source_error(n.line, std::string(what) + " " + std::to_string(k) + " given twice");
+        r.adv.text_lines[{kind, k}] = n.line;
+        into[k] = r.text(n);
+    }
+}
+
+void read_abb(reader &r) {
+    r.adv.abbreviations_line = r.sec.line;
+    while (!r.done()) {
+        const token &n = r.next("an abbreviation number");
+        int k = (int)r.number(n, 0, 91, "abbreviation");
+        if (r.adv.abbreviations.count(k)) throw source_error(n.line, "abbreviation " + std::to_string(k) + " given twice");
+        bytes text = r.text(n);
+        // Bit 7 marks an abbreviation's last byte, so only codes below 128 fit.
+        if (text.empty()) throw source_error(n.line, "abbreviation " + std::to_string(k) + " is empty");
+        for (uint8_t b : text)
+            if (b >= 128) throw source_error(n.line, "abbreviation " + std::to_string(k) + " holds a code above 127");
+        r.adv.abbreviations[k] = text;
+    }
+}
+
+// The positions that a source may name instead of numbering them; -1 for other words.
+int named_position(const token &t) {
+    if (t.kind != T_WORD) return -1;
+    std::string w = upper(t.text);
+    if (w == "CARRIED") return 254;
+    if (w == "WORN") return 253;
+    if (w == "NOTCREATED") return 252;
+    if (w == "HERE") return 255;
+    return -1;
+}
+
+int position_value(reader &r, const token &t) {
+    if (int named = named_position(t); named >= 0) return named;
+    return (int)r.number(t, 0, 255, "a location");
+}
+
+void read_obj(reader &r) {
+    while (!r.done()) {
+        const token &n = r.next("an object number");
+        int k = (int)r.number(n, 0, 254, "object number");
+        if (r.adv.objects.count(k)) throw source_error(n.line, "object " + std::to_string(k) + " given twice");
+        object_def obj;
+        const token &initial = r.next_on_line(n, "initial position");
+        if (initial.kind == T_WORD && upper(initial.text) == "HERE")
+            throw source_error(initial.line, "an object starts at a location, CARRIED, WORN or NOTCREATED");
+        obj.initial = position_value(r, initial);
+        obj.noun = word_value(r, r.next_on_line(n, "noun"), {NOUN}, true);
+        obj.adjective = word_value(r, r.next_on_line(n, "adjective"), {ADJECTIVE}, true);
+        obj.attributes = (int)r.number(r.next_on_line(n, "weight"), 0, 127, "weight");
+        while (r.same_line(n) && r.peek().kind == T_WORD) {
+            std::string w = upper(r.peek().text);
+            // The container bit is one of the weight's seven bits, so it is set, not added.
+            if (w == "CONTAINER") obj.attributes |= 0x40;
+            else if (w == "WEARABLE") obj.attributes |= 0x80;
+            else r.fail("expected container, wearable or the name in quotes, found '" + r.peek().text + "'");
+            r.pos++;
+        }
+        obj.name = r.text(n);
+        r.adv.text_lines[{'O', k}] = n.line;
+        r.adv.objects[k] = obj;
+    }
+}
+
+void read_con(reader &r) {
+    while (!r.done()) {
+        const token &loc = r.next("a location number");
+        int l = (int)r.number(loc, 0, 254, "location number");
+        auto &exits = r.adv.connections[l];
+        while (r.same_line(loc)) {
+            const token &word = r.next("a movement word");
+            int w = word_value(r, word, {VERB, NOUN}, false);
+            int dest = (int)r.number(r.next_on_line(loc, "destination"), 0, 255, "destination");
+            exits.push_back({w, dest});
+        }
+    }
+}
+
+int condact_code(const std::string &name) {
+    std::string n = upper(name);
+    for (int code = 0; code < 108; code++)
+        if (condact[code].name && n == condact[code].name) return code;
+    return -1;
+}
+
+// The word type a condact's parameter most likely names, for words of several types.
+std::initializer_list<int> parameter_types(const std::string &name) {
+    static const std::initializer_list<int> adjective = {ADJECTIVE}, adverb = {ADVERB}, prep = {PREPOSITION},
+                                            noun = {NOUN}, none = {};
+    if (name == "ADJECT1" || name == "ADJECT2") return adjective;
+    if (name == "ADVERB") return adverb;
+    if (name == "PREP") return prep;
+    if (name == "NOUN2") return noun;
+    return none;
+}
+
+int condact_parameter(reader &r, const token &t, const std::string &condact_name) {
+    if (int named = named_position(t); named >= 0) return named;
+    if (t.kind == T_NUMBER) return (int)r.number(t, 0, 255, "a parameter");
+    return word_value(r, t, parameter_types(condact_name), false);
+}
+
+void read_pro(reader &r) {
+    if (r.done() || r.peek().kind != T_NUMBER || !(r.peek().line == r.sec.line))
+        throw source_error(r.sec.line, "/PRO needs the table number on its line");
+    int n = (int)r.number(r.next("table number"), 0, 254, "process table number");
+    if (r.adv.processes.count(n)) throw source_error(r.sec.line, "process table " + std::to_string(n) + " given twice");
+    auto &table = r.adv.processes[n];
+    if (!r.done() && r.peek().line == r.sec.line) r.fail("unexpected '" + r.peek().text + "' after /PRO n");
+    while (!r.done()) {
+        const token &gt = r.next("an entry");
+        if (gt.kind != T_GT) throw source_error(gt.line, "expected '> VERB NOUN', found '" + gt.text + "'");
+        process_entry entry;
+        entry.verb = word_value(r, r.next_on_line(gt, "verb"), {VERB}, true);
+        entry.noun = word_value(r, r.next_on_line(gt, "noun"), {NOUN}, true);
+        while (!r.done() && r.peek().kind != T_GT) {
+            const token &t = r.next("a condact");
+            if (t.kind == T_HASH) {
+                entry.condacts.push_back((uint8_t)t.value);
+                continue;
+            }
+            int code = t.kind == T_WORD ? condact_code(t.text) : -1;
+            if (code < 0) throw source_error(t.line, "unknown condact '" + t.text + "'");
+            entry.condacts.push_back((uint8_t)code);
+            std::string name = upper(t.text);
+            for (int p = 0; p < condact[code].params; p++) {
+                if (r.done() || r.peek().kind == T_GT || r.peek().kind == T_STRING)
+                    throw source_error(t.line, name + " takes " + std::to_string(condact[code].params) +
+                                                   " parameter" + (condact[code].params > 1 ? "s" : ""));
+                entry.condacts.push_back((uint8_t)condact_parameter(r, r.next("parameter"), name));
+            }
+        }
+        entry.condacts.push_back(0xFF);
+        table.push_back(std::move(entry));
+    }
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void read_chr(reader &r) {
+    while (!r.done()) {
+        const token &t = r.next("a character set");
+        if (t.text.size() != 1536)
+            throw source_error(t.line, "a character set is 768 bytes: 1536 hex digits, found " +
+                                           std::to_string(t.text.size()));
+        bytes set;
+        for (size_t i = 0; i < t.text.size(); i += 2) {
+            int hi = hex_digit(t.text[i]), lo = hex_digit(t.text[i + 1]);
+            if (hi < 0 || lo < 0) throw source_error(t.line, "character set data must be hex digits");
+            set.push_back((uint8_t)(hi * 16 + lo));
+        }
+        if (r.adv.charsets.size() == 255) throw source_error(t.line, "at most 255 character sets");
+        r.adv.charsets.push_back(set);
+    }
+}
+
+void read_udg(reader &r) {
+    while (!r.done()) {
+        const token &c = r.next("a UDG code");
+        int code = (int)r.number(c, 144, 162, "UDG code");
+        bytes rows;
+        for (int k = 0; k < 8; k++) rows.push_back((uint8_t)r.number(r.next_on_line(c, "UDG row"), 0, 255, "UDG row"));
+        r.end_of_line(c);
+        r.adv.udgs[code] = rows;
+    }
+}
+
+void read_raw(reader &r) {
+    while (!r.done()) {
+        const token &a = r.next("an address");
+        raw_poke poke{a.line, (unsigned)r.number(a, 0, 0xFFFF, "address"), {}};
+        while (r.same_line(a)) poke.data.push_back((uint8_t)r.number(r.next("byte"), 0, 255, "byte"));
+        if (poke.address + poke.data.size() > 0x10000) throw source_error(a.line, "/RAW bytes run past 0xFFFF");
+        r.adv.pokes.push_back(poke);
+    }
+}
+
+}  // namespace
+
+void parse_source(const std::string &source, adventure &adv) {
+    std::vector<section> sections = lex(source, adv.last_line);
+    // /CTL first (the layout decides how letters are read), then /VOC (every other
+    // section may name words), then the rest in the order written.
+    const std::function<void(reader &)> first[] = {read_ctl, read_voc};
+    const char *first_names[] = {"CTL", "VOC"};
+    for (int pass = 0; pass < 2; pass++)
+        for (const section &s : sections)
+            if (s.name == first_names[pass]) {
+                reader r{adv, s};
+                first[pass](r);
+            }
+    for (const section &s : sections) {
+        reader r{adv, s};
+        if (s.name == "ABB") read_abb(r);
+        else if (s.name == "STX") read_numbered_texts(r, adv.sysmess, 'S', "system message");
+        else if (s.name == "MTX") read_numbered_texts(r, adv.messages, 'M', "message");
+        else if (s.name == "LTX") read_numbered_texts(r, adv.locations, 'L', "location");
+        else if (s.name == "OBJ") read_obj(r);
+        else if (s.name == "CON") read_con(r);
+        else if (s.name == "PRO") read_pro(r);
+        else if (s.name == "CHR") read_chr(r);
+        else if (s.name == "UDG") read_udg(r);
+        else if (s.name == "RAW") read_raw(r);
+    }
+}
