@@ -11,6 +11,8 @@
 #include <cstring>
 #include <cwchar>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 
 // device_curses_check.cpp: kept apart, since terminfo's header defines
@@ -62,12 +64,27 @@ char32_t shown_char(char32_t c) {
     return locale_encode(c, bytes) ? c : char32_t(ascii_fallback(c));
 }
 
+// Changes of size are korvel's to handle (curses only takes over SIGWINCH
+// when nobody has), so that a shorter screen can keep its newest rows.
+volatile sig_atomic_t size_changed;
+int scroll_top;  // the top row of the writer's last scroll: rows above it stay put
+
+void note_size_change(int) { size_changed = 1; }
+
+void watch_size_changes(void) {
+    struct sigaction action = {};
+    action.sa_handler = note_size_change;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);  // no SA_RESTART: a waiting read returns
+}
+
 void curses_open(void) {
     // Curses alone needs the terminal's character type to show Latin-1 letters
     // on a UTF-8 (or Latin-1) terminal; korvel's own case rules stay ASCII.
     terminal_locale_setup();
     for (int code = 0; code < 256; code++) glyph[code] = shown_char(display_char(uint8_t(code)));
     colour_on = dev_settings.colour;
+    watch_size_changes();
     initscr();
     if (colour_on) start_color();
     // curses grows its colour-pair tables the first time each pair is made;
@@ -109,6 +126,7 @@ void curses_define_pair(int pair, int ink, int paper) {
 void curses_clear(void) { clear(); }
 
 void curses_scroll(int top_row) {
+    scroll_top = top_row;
     move(top_row, 0);
     deleteln();
 }
@@ -196,14 +214,38 @@ void show_again(WINDOW *window) {
 
 // One key in korvel's codes; a change of size is DEV_KEY_RESIZE when
 // report_resize is set and otherwise no key at all.
+// The screen takes the terminal's new size. When it has fewer rows than the
+// cursor's, the rows of the scrolling area move up first, as a scroll would
+// move them: the newest text and the line being typed stay on the screen (the
+// writer, finding its row past the new bottom, goes on at the bottom row).
+void take_new_size(void) {
+    size_changed = 0;
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+    int rows = size.ws_row, columns = size.ws_col;
+    int row = getcury(stdscr), column = getcurx(stdscr);
+    int lost = row - (rows - 1);
+    if (lost > 0 && scroll_top + lost <= row) {
+        for (int i = 0; i < lost; i++) {
+            move(scroll_top, 0);
+            deleteln();
+        }
+        row -= lost;
+    }
+    resizeterm(rows, columns);
+    move(row < rows ? row : rows - 1, column < columns ? column : columns - 1);
+}
+
 int read_key(WINDOW *window, int report_resize) {
     for (int errors = 0;;) {
-        int k = wgetch(window);
+        int k = size_changed ? KEY_RESIZE : wgetch(window);
         if (k == ERR) {
+            if (size_changed) continue;
             if (input_closed(++errors)) return KEY_INPUT_GONE;
             continue;
         }
         if (k == KEY_RESIZE) {
+            if (size_changed) take_new_size();
             show_again(window);
             if (report_resize) return DEV_KEY_RESIZE;
             continue;

@@ -76,6 +76,7 @@ static void check_screen_full(void) {
 
 static void next_row(void) {
     cx = 0;
+    if (cy >= dev->rows()) cy = dev->rows() - 1;  // a screen that shrank: from its last row
     cy++;
     dev->new_row();
     scroll_into_screen();

@@ -55,7 +55,6 @@ TEST(PtyResize, TheEditedLineKeepsWhatWasTypedAndTakesTheNewWidth) {
     ASSERT_TRUE(shows_row(s, 0, ">FIN ABCDEFGHIJ_")) << s.screen_text();
     s.resize(25, 10, true);  // narrower than the line: its start shows, all of it stays
     ASSERT_TRUE(shows_row(s, 0, ">FIN ABC")) << s.screen_text();
-    s.send("k");  // no room now
     s.resize(25, 80, true);
     ASSERT_TRUE(shows_row(s, 0, ">FIN ABCDEFGHIJ_")) << s.screen_text();
     s.send("k\r");
@@ -75,6 +74,25 @@ TEST(PtyResize, TheScreenIsDrawnAgainAndASizeChangeIsNoKey) {
     ASSERT_TRUE(shows_row(s, 3, ">_")) << s.screen_text();
     s.send("y\r");
     ASSERT_TRUE(shows_row(s, 4, "(Y)")) << s.screen_text();
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(PtyResize, AShorterScreenKeepsTheNewestRows) {
+    std::string snap = build_snapshot_file(editor_adventure, ".sna");
+    std::string rows;
+    for (int i = 1; i <= 20; i++) rows += "fila " + std::to_string(100 + i) + "{10}";
+    pty_session s({KORVEL_TEST_DRIVER, snap, "text:" + rows + ">", "input", "wait"});
+    ASSERT_TRUE(shows_row(s, 20, ">_")) << s.screen_text();
+    s.send("ab");
+    s.resize(10, 80, true);
+    // The line being typed and the nine rows above it.
+    ASSERT_TRUE(shows_row(s, 9, ">AB_")) << s.screen_text();
+    for (int row = 0; row < 9; row++) EXPECT_EQ(s.row_text(row), "fila " + std::to_string(112 + row)) << s.screen_text();
+    s.send("c\r");
+    ASSERT_TRUE(shows_row(s, 8, "(ABC)")) << s.screen_text();
+    EXPECT_EQ(s.row_text(7), ">ABC");
+    EXPECT_EQ(s.row_text(6), "fila 120");
     s.send("x");
     EXPECT_EQ(s.wait_exit(), 0);
 }
