@@ -60,15 +60,33 @@ std::string text_char(int v) {
 // ---------------------------------------------------------------------------
 
 struct text_listing {
-    std::string source;  // one or more quoted strings, a line break after each \n
-    bool cut = false;    // the text ran into the end of memory
+    std::string source;    // one or more quoted strings, a line break after each \n
+    bool cut = false;      // the text ran into the end of memory
+    std::string expanded;  // the text with its abbreviations written out, when it has any
 };
+
+// The characters of abbreviation k in the source's escapes; `cut` when it runs
+// into the end of memory before its last byte.
+std::string abbreviation_chars(int k, bool &cut) {
+    std::string chars;
+    cut = true;
+    for (long i = 0;; i++) {
+        int b = run_byte(abbindex[k], i, -1);
+        if (b < 0) return chars;
+        chars += text_char(b & 0x7F);
+        if (b & 0x80) {
+            cut = false;
+            return chars;
+        }
+    }
+}
 
 // An encoded text: complemented bytes up to the stored 0xE0. A colour control
 // keeps its parameter with it; one without a parameter is written raw.
 text_listing list_text(const byte *text, const std::string &indent) {
     text_listing t;
-    std::string open = "\"";
+    std::string open = "\"", plain;
+    bool tokens = false;
     for (long i = 0;; i++) {
         int b = run_byte(text, i, -1);
         if (b < 0) {
@@ -81,12 +99,17 @@ text_listing list_text(const byte *text, const std::string &indent) {
             static const char *const controls[] = {"INK", "PAPER", "FLASH", "BRIGHT"};
             int p = run_byte(text, i + 1, -1);
             if (p >= 0 && p != 0xE0) {
-                open += "{" + std::string(controls[v - 16]) + " " + number(255 - p) + "}";
+                std::string control = "{" + std::string(controls[v - 16]) + " " + number(255 - p) + "}";
+                open += control;
+                plain += control;
                 i++;
                 continue;
             }
         }
         open += text_char(v);
+        bool cut;
+        plain += v >= 164 ? abbreviation_chars(v - 164, cut) : text_char(v);
+        tokens = tokens || v >= 164;
         int next = run_byte(text, i + 1, -1);
         if (v == 7 && next >= 0 && next != 0xE0) {
             t.source += open + "\"\n" + indent;
@@ -94,12 +117,14 @@ text_listing list_text(const byte *text, const std::string &indent) {
         }
     }
     t.source += open + "\"";
+    if (tokens) t.expanded = plain;
     return t;
 }
 
 void put_text_entry(std::string &out, int n, const byte *text) {
     text_listing t = list_text(text, "    ");
     out += number(n) + " " + t.source + "\n";
+    if (!t.expanded.empty()) out += "    ; " + t.expanded + "\n";
     if (t.cut) out += "; text " + number(n) + " " + past_the_end + "\n";
 }
 
@@ -227,17 +252,8 @@ void put_vocabulary(std::string &out, const vocabulary &v, bool cut) {
 void put_abbreviations(std::string &out) {
     std::string section;
     for (int k = 0; k < 92; k++) {
-        std::string chars;
-        bool cut = true;
-        for (long i = 0;; i++) {
-            int b = run_byte(abbindex[k], i, -1);
-            if (b < 0) break;
-            chars += text_char(b & 0x7F);
-            if (b & 0x80) {
-                cut = false;
-                break;
-            }
-        }
+        bool cut;
+        std::string chars = abbreviation_chars(k, cut);
         // The builder fills the entries a source leaves out with one space.
         if (chars == " " && !cut) continue;
         section += number(k) + " \"" + chars + "\"\n";
@@ -268,6 +284,7 @@ void put_objects(std::string &out, const vocabulary &v) {
         if (attributes & 0x80) line += " wearable";
         text_listing t = list_text(objname[i], "    ");
         out += line + " " + t.source + "\n";
+        if (!t.expanded.empty()) out += "    ; " + t.expanded + "\n";
         if (t.cut) out += "; the name of object " + number(i) + " " + past_the_end + "\n";
     }
 }

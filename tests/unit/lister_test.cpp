@@ -259,6 +259,8 @@ TEST(Lister, CompressedTextsKeepTheirTokensAndTheTable) {
     std::string listing = check_round_trip(snapshot, "the demo with --compress");
     EXPECT_NE(listing.find("\n/ABB\n"), std::string::npos);
     EXPECT_NE(listing.find("{164}"), std::string::npos);
+    // Each text with tokens is spelled out in a comment after it.
+    EXPECT_NE(listing.find("\n    ; Tu abuelo, el viejo relojero, ha perdido su reloj de oro"), std::string::npos);
 }
 
 TEST(Lister, UnusualBytesWordsAndCondactsSurvive) {
