@@ -1,8 +1,0 @@
-#!/usr/bin/env bash
-# Configures and builds korvel in build/ (or in the folder given as $1, with extra cmake flags after it).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-dir=${1:-build}
-shift || true
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j "${KORVEL_JOBS:-$(nproc)}"
