@@ -32,9 +32,11 @@ int have_pending;
 
 FILE *in() { return in_stream ? in_stream : stdin; }
 
-// Reading now cannot block: input waits on the stream's descriptor (or has
-// ended). Then what was written need not be flushed first.
+// Reading now cannot block: input from a file or a pipe waits on the
+// stream's descriptor (or has ended). Then what was written need not be
+// flushed first. (A terminal's reader is always shown the text at once.)
 int input_waiting(FILE *stream) {
+    if (screen.typed_shown) return 0;
     struct pollfd p = {fileno(stream), POLLIN, 0};
     return poll(&p, 1, 0) > 0;
 }
@@ -67,6 +69,9 @@ const unsigned char *line_bytes(const std::string &line, size_t from) {
 void look_at_streams(void) {
     screen.typed_shown = isatty(fileno(in()));
     screen.in_locale = isatty(fileno(screen.stream));
+    // Not a write per line at a terminal either: what a turn writes goes out
+    // at once, before the read that waits for the player.
+    if (screen.in_locale && screen.stream == stdout) setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     if (screen.in_locale) terminal_locale_setup();
 }
 
