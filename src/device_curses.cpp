@@ -14,7 +14,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-
 // device_curses_check.cpp: kept apart, since terminfo's header defines
 // macros named like everyday words.
 const char *curses_unusable(void);
@@ -57,7 +56,10 @@ void install_restore_handlers(void) {
 // character set has it, else the closest ASCII.
 char32_t glyph[256];
 int colour_on;
-constexpr int most_pairs = 33;  // the screen writer's 32 in turn and the menu's two (32, 33)
+// The pause's own colour pair, beyond the writer's cycle and the menu's.
+constexpr int pause_pair = 34;
+// The screen writer's 32 in turn, the menu's two (32, 33) and the pause's.
+constexpr int most_pairs = pause_pair;
 
 char32_t shown_char(char32_t c) {
     char bytes[8];
@@ -329,9 +331,6 @@ void curses_window_close(int first_row, int row_count) {
     refresh();
 }
 
-// The pause's own colour pair, beyond the writer's cycle and the menu's.
-enum { PAUSE_PAIR = 34 };
-
 void draw_pause(const char32_t *text, int length, int pair) {
     int row = LINES - 1;
     move(row, 0);
@@ -344,7 +343,7 @@ void draw_pause(const char32_t *text, int length, int pair) {
 }
 
 int curses_pause(const char32_t *text, int length, int ink, int paper) {
-    int pair = colour_on && COLOR_PAIRS > PAUSE_PAIR ? PAUSE_PAIR : 0;
+    int pair = colour_on && COLOR_PAIRS > pause_pair ? pause_pair : 0;
     if (pair) init_pair(short(pair), short(ink), short(paper));
     int key;
     for (;;) {
