@@ -12,7 +12,8 @@
 #     KORVEL_BENCH_STORY names a story file for it; peak resident memory;
 #   - the curses front end's terminal bytes per byte of the plain transcript
 #     for the demo's walkthrough on an 80x25 terminal, and where they go;
-#   - heap allocations after start-up in both front ends (valgrind).
+#   - heap allocations after start-up in both front ends (valgrind);
+#   - the Google Benchmark of one whole typed turn (bench/bench_korvel.cpp).
 # Options: --quick runs fewer timing rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,13 +35,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-dir=$root/build-bench
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON >/dev/null
-cmake --build "$dir" -j "${KORVEL_JOBS:-$(nproc)}" \
-  --target korvel korvel-build demo korvel_bench bare_curses terminal_bytes >/dev/null
-korvel=$dir/korvel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+dir=$root/build-bench
+if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON &&
+       cmake --build "$dir" -j "${KORVEL_JOBS:-$(nproc)}" \
+         --target korvel korvel-build demo korvel_bench bare_curses terminal_bytes; } >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  exit 1
+fi
+korvel=$dir/korvel
 
 "$dir/korvel-build" --compress bench/monasterio.adv -o "$work/monasterio.sna"
 cp "$dir/demo.sna" "$work/demo.sna"
@@ -89,6 +93,10 @@ for game in demo monasterio; do
   printf '%-11s %8d instructions per line  %10.0f lines per second  %5d bytes written per line\n' \
     "$game" $(((large - small) / 4500)) "$(calc "50000 / $seconds")" $((bytes / 5000))
 done
+
+echo
+echo "== Google Benchmark: one whole typed turn through the line editor (AYUDA in the demo)"
+"$dir/bench/korvel_bench" --benchmark_filter=BM_typed_turn 2>/dev/null | grep BM_typed_turn
 
 echo
 echo "== Start-up: korvel --plain demo.sna with its input closed at once"
