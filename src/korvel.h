@@ -74,7 +74,15 @@ inline int run_byte(const byte *p, long i, int past) {
 }
 // The n bytes of the run from byte i on, or nullptr when any of them would
 // lie beyond the image's end (or the filler's): for reading a whole record at once.
-const byte *run_bytes(const byte *p, long i, long n);
+const byte *run_bytes_slow(const byte *p, long i, long n);
+inline const byte *run_bytes(const byte *p, long i, long n) {
+    unsigned long at = (unsigned long)(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(zxmem));
+    if (at < sizeof zxmem) {
+        unsigned long room = sizeof zxmem - at;
+        if ((unsigned long)i <= room && (unsigned long)n <= room - (unsigned long)i) return p + i;
+    }
+    return run_bytes_slow(p, i, n);
+}
 // The 16-bit little-endian word at an image address; a byte beyond 0xFFFF reads as 0.
 unsigned img_word(unsigned addr);
 // A pointer into the image for a 16-bit address.

@@ -248,7 +248,12 @@ static const byte *put_printable_run(const byte *p, int columns, int rows) {
         return p + 1;
     }
     if (room > (int)sizeof cells) room = (int)sizeof cells;
-    while (n < room && is_shown(*p)) cells[n++] = grf_shown_byte(*p++);
+    for (; n < room; p++) {
+        byte c = *p;
+        if (c >= 32 && c <= 128) cells[n++] = translation_table[c];  // text, as grf_shown_byte gives it
+        else if (is_shown(c)) cells[n++] = grf_shown_byte(c);
+        else break;
+    }
     dev->put_cells(cy, cx, cells, n, pair);
     pause_note_text(cy);
     cx += n;

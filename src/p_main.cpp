@@ -67,7 +67,7 @@ int run_byte_slow(const byte *p, long i, int past) {
     return p[i];
 }
 
-const byte *run_bytes(const byte *p, long i, long n) {
+const byte *run_bytes_slow(const byte *p, long i, long n) {
     if (i < 0 || n < 0 || i > room_after(p) - n) return nullptr;
     return p + i;
 }

@@ -113,10 +113,9 @@ static int show_printable_run(int most) {
     byte run[widest_line + 2];
     int n = 0;
     if (most > widest_line) most = widest_line;
-    while (n < most && !ring_empty() && is_printable(*rb_out)) {
-        run[n++] = *rb_out;
-        rb_out = ring_next(rb_out);
-    }
+    byte *at = rb_out;
+    for (; n < most && at != rb_ptr && is_printable(*at); at = ring_next(at)) run[n++] = *at;
+    rb_out = at;
     run[n] = 31;  // the screen writer's end byte
     rb_col += n;
     grf_puts(run);
@@ -192,6 +191,11 @@ void rb_check(void) {
     // is one: that text ends the line and the space is dropped.
     int have_break = 0;
     while (scan != rb_ptr) {
+        // Characters other than spaces that leave the line short of full are
+        // only counted: the loop below would do no more with them.
+        for (int fits = line_width - rb_col; scan != rb_ptr && *scan > ' ' && diff + 1 < fits; diff++)
+            scan = ring_next(scan);
+        if (scan == rb_ptr) break;
         int c = *scan;
         if (is_colour_control(c)) {
             if (!control_complete(scan)) return;
