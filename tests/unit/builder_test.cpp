@@ -286,6 +286,8 @@ TEST(BuilderErrors, BadSourceIsRefusedAtItsLine) {
         {"/MTX\n0 \"a\\qb\"\n", 2, "unknown escape"},
         {"/MTX\n0 \"ok\"\n1 \"{FOO 1}\"\n", 3, "unknown text control"},
         {"/MTX\n0 \"{CHARSET 6}\"\n", 2, "0 to 5"},
+        {"/MTX\n0 \"{INK }\"\n", 2, "bad value '' in a text control"},
+        {"/MTX\n0 \"a{FLA{ }1\"\n", 2, "unknown text control {FLA{ }"},
         {"/MTX\n0 \"{256}\"\n", 2, "0 to 255"},
         {"/MTX\n0 \"a\"\n\"b\"\n1 \"caf\xC3\xA9\"\n", 4, "needs a layout"},
         {"/CTL\nlayout A\n/MTX\n0 \"\xC3\xBC\"\n", 4, "no code in layout A"},

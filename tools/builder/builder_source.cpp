@@ -224,8 +224,9 @@ long control_number(const std::string &s, int line, long max) {
 void text_control(const std::string &inside, bytes &out, int line) {
     std::string body = upper(inside);
     size_t space = body.find(' ');
+    size_t arg_at = space == std::string::npos ? space : body.find_first_not_of(' ', space);
     std::string name = space == std::string::npos ? body : body.substr(0, space);
-    std::string arg = space == std::string::npos ? "" : body.substr(body.find_first_not_of(' ', space));
+    std::string arg = arg_at == std::string::npos ? "" : body.substr(arg_at);  // "{INK }" has none
     static const char *const colours[] = {"INK", "PAPER", "FLASH", "BRIGHT"};
     for (int k = 0; k < 4; k++)
         if (name == colours[k]) {
