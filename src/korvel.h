@@ -197,6 +197,7 @@ extern int is_doall;
 extern int doall_loc;
 extern int current_proc;
 extern int p1, p2;
+extern int looping;  // walks in progress: 0 when no walk runs
 
 struct condact_row {
     const char *name;

@@ -215,10 +215,11 @@ static int next_doall_object(void) {
     return 1;
 }
 
-int do_process(int np) {
-    // Walks in progress: the turn loop's own walk and the PROCESS calls inside it.
-    static int looping = 0;
+// Walks in progress: the turn loop's own walk and the PROCESS calls inside
+// it. Kept beside the other engine state so that a run can start afresh.
+int looping;
 
+int do_process(int np) {
     if (debug != 0) debug_walk_banner(np);
     int callers_first = first;
     first = 0;
