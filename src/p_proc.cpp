@@ -2,12 +2,11 @@
 
 #include "korvel.h"
 #include "device.h"
+#include "saved_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int continue_response, continue_process, continue_game;
 int must_desc, notdone, must_match;
@@ -795,49 +794,22 @@ static int ask_file_name(void) {
     return stays_here;
 }
 
-static int write_all(FILE *file, const byte *data, size_t size) {
-    return fwrite(data, 1, size, file) == size;
-}
-
-// The game goes to a temporary file beside the target, which replaces the
-// target only once all 512 bytes are safely written: a failed save never
-// destroys the previous one.
-static int save_state_to(const char *name) {
-    char temp_name[] = "korvel-save-XXXXXX";
-    int fd = mkstemp(temp_name);
-    if (fd < 0) return 0;
-    // mkstemp makes the file private; a saved game gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp_name);
-        return 0;
-    }
-    int ok = write_all(file, objpos, sizeof objpos) && write_all(file, flag, sizeof flag);
-    ok = fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    if (ok) ok = rename(temp_name, name) == 0;
-    if (!ok) unlink(temp_name);
-    return ok;
-}
-
 // Only a file of exactly 512 bytes is a saved game; anything else would mix
-// two games, so it is refused whole.
+// two games, so it is refused whole (saved_file.cpp).
 static int load_state_from(const char *name) {
-    FILE *file = fopen(name, "rb");
-    if (!file) return 0;
     byte state[SAVED_GAME_SIZE];
-    int ok = fseek(file, 0, SEEK_END) == 0 && ftell(file) == SAVED_GAME_SIZE && fseek(file, 0, SEEK_SET) == 0 &&
-             fread(state, 1, sizeof state, file) == sizeof state;
-    fclose(file);
-    if (!ok) return 0;
+    if (!read_saved_game(name, state, sizeof state)) return 0;
     memcpy(objpos, state, sizeof objpos);
     memcpy(flag, state + sizeof objpos, sizeof flag);
     return 1;
+}
+
+// A failed save never destroys the previous one (saved_file.cpp).
+static int save_state_to(const char *name) {
+    byte state[SAVED_GAME_SIZE];
+    memcpy(state, objpos, sizeof objpos);
+    memcpy(state + sizeof objpos, flag, sizeof flag);
+    return write_saved_game(name, state, sizeof state);
 }
 
 // A file that cannot be used is silent: the entry goes on after the prompt.

@@ -5,12 +5,16 @@
 #include "plain_screen.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,8 +77,9 @@ protected:
         }
     }
     std::vector<uint8_t> state_bytes() {
-        std::vector<uint8_t> bytes(objpos, objpos + 256);
-        bytes.insert(bytes.end(), flag, flag + 256);
+        std::vector<uint8_t> bytes(512);
+        memcpy(bytes.data(), objpos, 256);
+        memcpy(bytes.data() + 256, flag, 256);
         return bytes;
     }
     std::vector<std::string> files_here() {
@@ -179,6 +184,74 @@ TEST_F(Save, SavedFileGetsTheUsualPermissions) {
     struct stat st;
     ASSERT_EQ(stat("PERMISOS.sav", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(Save, SaveOverAFileKeepsItsPermissionBits) {
+    mode_t mask = umask(022);
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+        SCOPED_TRACE(mode);
+        write_file_bytes("PROPIA.sav", std::vector<uint8_t>(512, 0xAA));
+        ASSERT_EQ(chmod("PROPIA.sav", mode), 0);
+        play(save_adventure, "PROPIA\n");
+        fill_state(3);
+        EXPECT_EQ(run(SAVE_TABLE), 1);
+        struct stat st;
+        ASSERT_EQ(stat("PROPIA.sav", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(read_file_bytes("PROPIA.sav"), state_bytes());
+    }
+    umask(mask);
+}
+
+// The link stays a link; the file it points to gets the game, through a
+// temporary file in that file's own folder.
+TEST_F(Save, SaveOverASymbolicLinkWritesTheFileItPointsTo) {
+    ASSERT_EQ(mkdir("OTRO", 0777), 0);
+    write_file_bytes("OTRO/real.sav", std::vector<uint8_t>(512, 0xAA));
+    ASSERT_EQ(symlink("OTRO/real.sav", "ENLACE.sav"), 0);
+    ASSERT_EQ(symlink("ENLACE.sav", "DOBLE.sav"), 0);  // a link to the link
+    ASSERT_EQ(symlink("OTRO/nueva.sav", "NUEVA.sav"), 0);  // its file does not exist yet
+    for (const char *typed : {"ENLACE", "DOBLE", "NUEVA"}) {
+        SCOPED_TRACE(typed);
+        play(save_adventure, std::string(typed) + "\n");
+        fill_state(typed[0]);
+        EXPECT_EQ(run(SAVE_TABLE), 1);
+        std::string name = std::string(typed) + ".sav";
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(read_file_bytes(name), state_bytes());
+    }
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"DOBLE.sav", "ENLACE.sav", "NUEVA.sav", "OTRO"}));
+    ASSERT_EQ(chdir("OTRO"), 0);
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"nueva.sav", "real.sav"}));  // no temporary file left
+    ASSERT_EQ(chdir(".."), 0);
+}
+
+// A FIFO named like a saved game would block open(2) until something wrote
+// to it. The writer below comes only after LOAD has given up (or, if LOAD
+// waits, after a long grace, so that the test ends either way).
+TEST_F(Save, LoadOfAFifoNeitherWaitsNorChangesAnything) {
+    ASSERT_EQ(mkfifo("TUBO.sav", 0666), 0);
+    std::atomic<bool> load_returned{false}, writer_was_needed{false};
+    std::thread writer([&] {
+        for (int waited = 0; !load_returned && waited < 10000; waited += 10) usleep(10000);
+        if (load_returned) return;
+        writer_was_needed = true;
+        int fd = open("TUBO.sav", O_WRONLY);  // lets a blocked open(2) go on
+        if (fd >= 0) close(fd);
+    });
+    play(save_adventure, "TUBO\n");
+    fill_state(6);
+    std::vector<uint8_t> before = state_bytes();
+    int result = run(LOAD_TABLE);
+    load_returned = true;
+    writer.join();
+    EXPECT_FALSE(writer_was_needed) << "LOAD waited for a writer of the FIFO";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(state_bytes(), before);
+    EXPECT_EQ(shown(), "Fichero:\n>TUBO\nHola.Adios.");
+    unlink("TUBO.sav");
 }
 
 TEST_F(Save, LoadBringsBackTheSavedStateAndDescribes) {
