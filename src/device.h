@@ -110,6 +110,10 @@ const korvel_device *choose_device(int plain_wanted);
 // nullptr for either keeps standard input or standard output.
 void plain_device_streams(FILE *in, FILE *out);
 
+// Writing or flushing the game's output failed (a full disk, a closed
+// output, a broken pipe): says so on standard error and ends with status 1.
+[[noreturn]] void output_failed(int error);
+
 // The character a front end shows for a byte of the screen writer: ASCII as
 // itself, Latin-1 letters from 160 up, quadrant blocks for the Spectrum's
 // graphics 128 to 143 (128 blank), the copyright sign for 127, and

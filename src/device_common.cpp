@@ -5,6 +5,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
@@ -123,6 +124,11 @@ int utf8_decode(const unsigned char *s, int len, char32_t *c) {
     }
     *c = value;
     return follow + 1;
+}
+
+void output_failed(int error) {
+    fprintf(stderr, "korvel: no se puede escribir la salida del juego: %s\n", strerror(error));
+    exit(1);
 }
 
 int key_for_char(char32_t c) {

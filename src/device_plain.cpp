@@ -8,9 +8,10 @@
 #include "device.h"
 #include "plain_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <poll.h>
 #include <unistd.h>
 
@@ -22,15 +23,41 @@ constexpr int plain_columns = 80;
 constexpr int plain_rows = 25;
 
 FILE *in_stream;  // nullptr: standard input
-plain_writer screen = {stdout, 0, 0, 0, 0, 0};
+plain_writer screen = {stdout, 0, 0, 0, 0, 0, 0};
 
-// The input line being handed out as keys, whole: an Escape or "$" late in a
-// long line still acts on what came before it.
-std::string pending;
-size_t pending_pos;
+// An input line keeps what the editor can use: its longest line (127
+// characters) in UTF-8, some editing keys among them. The rest of a longer
+// line is read and dropped, so that no line, however long, grows memory.
+constexpr size_t kept_line_bytes = 512;
+
+// The input line being handed out as keys.
+char pending[kept_line_bytes];
+size_t pending_length, pending_pos;
 int have_pending;
 
+// A turn that writes this much without reading input (a database that
+// describes itself for ever) ends the game, so that a script or a server
+// never fills its disk.
+constexpr long turn_output_limit = 16L << 20;
+long written_at_input;  // screen.written when input was last read
+long written_at_check;  // and when the output's error flag was last looked at
+
 FILE *in() { return in_stream ? in_stream : stdin; }
+
+// After each write: every few kilobytes (stdio's buffer) the output's error
+// flag is looked at, so that a full disk or a broken pipe ends the game
+// without waiting for input; and the turn's share is counted.
+void check_written(void) {
+    if (screen.written - written_at_check >= 4096) {
+        written_at_check = screen.written;
+        if (ferror(screen.stream)) output_failed(EIO);
+    }
+    if (screen.written - written_at_input > turn_output_limit) {
+        fflush(screen.stream);
+        fputs("korvel: un turno ha escrito más de 16 MB sin leer nada; el juego termina\n", stderr);
+        exit(1);
+    }
+}
 
 // Reading now cannot block: input from a file or a pipe waits on the
 // stream's descriptor (or has ended). Then what was written need not be
@@ -41,26 +68,36 @@ int input_waiting(FILE *stream) {
     return poll(&p, 1, 0) > 0;
 }
 
-// One line of input without its "\n" (and a "\r" before it). Returns 0 when
-// input has ended before any character of a new line.
-int read_input_line(std::string &line) {
-    if (!input_waiting(in())) {
-        fflush(screen.stream);
-        if (screen.stream != stdout) fflush(stdout);
-    }
-    line.clear();
-    int c = 0, any = 0;
-    while ((c = getc(in())) != EOF && c != '\n') {
-        any = 1;
-        line += char(c);
-    }
-    if (c == EOF && !any) return 0;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return 1;
+// What was written goes out before korvel waits; failing that, the game ends.
+void flush_output(void) {
+    int failed = fflush(screen.stream) != 0;
+    int error = errno;
+    if (screen.stream != stdout) fflush(stdout);
+    if (failed || ferror(screen.stream)) output_failed(failed ? error : EIO);
 }
 
-const unsigned char *line_bytes(const std::string &line, size_t from) {
-    return reinterpret_cast<const unsigned char *>(line.data()) + from;
+// One line of input without its "\n" (and a "\r" before it), its first
+// `size` bytes kept in line. Returns the bytes kept, or -1 when input has
+// ended before any character of a new line.
+long read_input_line(char *line, size_t size) {
+    if (!input_waiting(in())) flush_output();
+    else if (ferror(screen.stream)) output_failed(EIO);
+    written_at_input = written_at_check = screen.written;
+    FILE *from = in();
+    size_t length = 0, kept = 0;
+    int c = 0, last = 0;
+    while ((c = getc(from)) != EOF && c != '\n') {
+        if (kept < size) line[kept++] = char(c);
+        length++;
+        last = c;
+    }
+    if (c == EOF && length == 0) return -1;
+    if (last == '\r' && length == kept) kept--;
+    return long(kept);
+}
+
+const unsigned char *line_bytes(const char *line, size_t from) {
+    return reinterpret_cast<const unsigned char *>(line) + from;
 }
 
 // At a terminal the text follows the locale's character set, and the
@@ -76,32 +113,56 @@ void look_at_streams(void) {
 }
 
 void plain_open(void) { look_at_streams(); }
-void plain_close(void) { fflush(screen.stream); }
+void plain_close(void) { flush_output(); }
 int plain_columns_fn(void) { return plain_columns; }
 int plain_rows_fn(void) { return plain_rows; }
 
-void plain_put(int, int, uint8_t code, int) { plain_write_cell(screen, code); }
-void plain_put_cells(int, int, const uint8_t *codes, int count, int) { plain_write_cells(screen, codes, count); }
-void plain_new_row(void) { plain_write_new_row(screen); }
+void plain_put(int, int, uint8_t code, int) {
+    plain_write_cell(screen, code);
+    check_written();
+}
+
+void plain_put_cells(int, int, const uint8_t *codes, int count, int) {
+    plain_write_cells(screen, codes, count);
+    check_written();
+}
+
+void plain_new_row(void) {
+    plain_write_new_row(screen);
+    check_written();
+}
+
 void plain_define_pair(int, int, int) {}
-void plain_clear(void) { plain_write_clear(screen); }
+
+void plain_clear(void) {
+    plain_write_clear(screen);
+    check_written();
+}
+
 void plain_scroll(int) {}
-void plain_rule(int, int) { plain_write_rule(screen); }
+
+void plain_rule(int, int) {
+    plain_write_rule(screen);
+    check_written();
+}
+
 void plain_place_cursor(int, int) {}
 void plain_refresh(void) {}
 
 int plain_key(void) {
     if (!have_pending) {
-        if (!read_input_line(pending)) {
+        long kept = read_input_line(pending, sizeof pending);
+        if (kept < 0) {
             plain_write_input_gone(screen);
             return KEY_INPUT_GONE;
         }
         have_pending = 1;
+        pending_length = size_t(kept);
         pending_pos = 0;
     }
-    if (pending_pos < pending.size()) {
+    if (pending_pos < pending_length) {
         char32_t c;
-        pending_pos += utf8_decode(line_bytes(pending, pending_pos), int(pending.size() - pending_pos), &c);
+        pending_pos += utf8_decode(line_bytes(pending, pending_pos), int(pending_length - pending_pos), &c);
         return key_for_char(c);
     }
     have_pending = 0;
@@ -113,26 +174,28 @@ int plain_wait_key(void) {
         have_pending = 0;
         return 10;
     }
-    std::string ignored;
-    return read_input_line(ignored) ? 10 : KEY_INPUT_GONE;
+    char ignored[1];
+    return read_input_line(ignored, 0) >= 0 ? 10 : KEY_INPUT_GONE;
 }
 
 // The debugger's command line: its bytes as typed, cut to the buffer, and
 // echoed as the terminal's echo shows what it kept: readable UTF-8, with
 // control characters left out.
 int plain_read_line(char *buffer, int size) {
-    std::string line;
     have_pending = 0;
-    if (!read_input_line(line)) return 0;
-    size_t kept = line.size() < size_t(size - 1) ? line.size() : size_t(size - 1);
-    memcpy(buffer, line.data(), kept);
+    long kept = read_input_line(buffer, size_t(size - 1));
+    if (kept < 0) return 0;
     buffer[kept] = 0;
     plain_write_typed(screen, buffer, int(kept));
+    check_written();
     return 1;
 }
 
 void plain_edit_begin(void) { plain_write_edit_begin(screen); }
-void plain_edit_end(const uint8_t *line, int length) { plain_write_edit_end(screen, line, length); }
+void plain_edit_end(const uint8_t *line, int length) {
+    plain_write_edit_end(screen, line, length);
+    check_written();
+}
 
 int plain_window_open(int, int, int, int) { return 0; }
 void plain_window_text(int, int, const char *, int) {}
@@ -147,8 +210,8 @@ void plain_device_streams(FILE *in, FILE *out) {
     plain_writer_reset(screen, out ? out : stdout);
     look_at_streams();
     have_pending = 0;
-    pending.clear();
-    pending_pos = 0;
+    pending_length = pending_pos = 0;
+    written_at_input = written_at_check = 0;
 }
 
 extern const korvel_device plain_device = {

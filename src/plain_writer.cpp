@@ -22,14 +22,19 @@ int encode_char(int in_locale, char32_t c, char *bytes) {
 }
 
 // One character at a time without the stream's lock: korvel has one thread.
+void write_byte(plain_writer &w, char c) {
+    putc_unlocked(c, w.stream);
+    w.written++;
+}
+
 void write_char(plain_writer &w, char32_t c) {
     if (c < 0x80) {
-        putc_unlocked(int(c), w.stream);
+        write_byte(w, char(c));
         return;
     }
     char bytes[8];
     int length = encode_char(w.in_locale, c, bytes);
-    for (int i = 0; i < length; i++) putc_unlocked(bytes[i], w.stream);
+    for (int i = 0; i < length; i++) write_byte(w, bytes[i]);
 }
 
 // The text of every screen byte, made once (for UTF-8 and for the locale): a
@@ -61,12 +66,14 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.in_locale = 0;
     w.typed_shown = 0;
     w.newline_shown = 0;
+    w.written = 0;
 }
 
 void plain_write_cell(plain_writer &w, uint8_t code) {
     if (w.editing) return;
     const cell_text &t = cell_texts(w)[code];
     for (int i = 0; i < t.length; i++) putc_unlocked(t.bytes[i], w.stream);
+    w.written += t.length;
     w.line_has_text = 1;
 }
 
@@ -82,6 +89,7 @@ void plain_write_cells(plain_writer &w, const uint8_t *codes, int count) {
             n += t.length;
         }
         fwrite(text, 1, size_t(n), w.stream);
+        w.written += n;
     }
     w.line_has_text = 1;
 }
@@ -92,19 +100,19 @@ void plain_write_new_row(plain_writer &w) {
         w.newline_shown = 0;
         return;
     }
-    fputc('\n', w.stream);
+    write_byte(w, '\n');
     w.line_has_text = 0;
 }
 
 void plain_write_clear(plain_writer &w) {
-    if (w.line_has_text) fputc('\n', w.stream);
+    if (w.line_has_text) write_byte(w, '\n');
     w.line_has_text = 0;
 }
 
 void plain_write_rule(plain_writer &w) {
     if (w.editing) return;
-    if (w.line_has_text) fputc('\n', w.stream);
-    for (int i = 0; i < rule_width; i++) fputc('-', w.stream);
+    if (w.line_has_text) write_byte(w, '\n');
+    for (int i = 0; i < rule_width; i++) write_byte(w, '-');
     w.line_has_text = 1;
 }
 
@@ -117,7 +125,7 @@ void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length) {
     w.line_has_text = 0;
     if (w.typed_shown) return;
     for (int i = 0; i < length; i++) write_char(w, display_char(line[i]));
-    fputc('\n', w.stream);
+    write_byte(w, '\n');
 }
 
 void plain_write_typed(plain_writer &w, const char *bytes, int length) {

@@ -18,6 +18,7 @@ struct plain_writer {
     int in_locale;      // text in the locale's character set, not UTF-8
     int typed_shown;    // the terminal has shown each typed line and its newline
     int newline_shown;  // the newline after the debugger's line is the terminal's
+    long written;       // bytes written so far
 };
 
 // A fresh writer on stream (nothing written yet, not editing).

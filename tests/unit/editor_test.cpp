@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"BackspaceCodes", "abc\x7f\x08x\n", "AX", "AX"},
         key_case{"WordLeftAndRight", "one two\x01\x01\x06z\n", "ONE ZTWO", "ONE ZTWO"},
         key_case{"LongLineKeepsItsStart", std::string(100, 'a') + "\n", std::string(74, 'A'), std::string(74, 'A')},
-        key_case{"EscapeLateInAVeryLongLine", std::string(5000, 'a') + "\x1bmira\n", "MIRA", "MIRA"},
+        key_case{"EscapeLateInALongLine", std::string(400, 'a') + "\x1bmira\n", "MIRA", "MIRA"},
+        // What lies beyond the first 512 bytes of a line is dropped as it is read.
+        key_case{"RestOfAnOverlongLineIsDropped", std::string(5000, 'a') + "\x1bmira\n", std::string(74, 'A'),
+                 std::string(74, 'A')},
         key_case{"TypedLettersEnterTheLayoutsCodes", "s\xc3\xad \xc3\x91" "and\xc3\xba\n", "S$ |AND&", "Sí ñANDú"},
         key_case{"LatinOneBytesToo", "\xe1\xbf\n", "@]", "á¿"},
         key_case{"OtherLettersAreDropped", "caf\xc3\xa0 \xe2\x82\xac\xc3\xa7" "a\n", "CAF A", "CAF A"},
@@ -100,6 +103,16 @@ TEST(Editor, AcceptedLinesGoIntoTheHistory) {
     EXPECT_STREQ(hist[0], "NORTE");
     EXPECT_STREQ(hist[1], "NORTE");  // a repeated line is stored again
     EXPECT_EQ(num_hist, 2);
+}
+
+TEST(Editor, TheLineAfterAnOverlongOneIsReadWhole) {
+    load_adventure(layout_a_adventure);
+    plain_capture screen(std::string(1 << 20, 'b') + "\r\nmira\r\n");
+    grf_init();
+    grf_input(input_buffer, sysmess[34]);
+    EXPECT_EQ(std::string(input_buffer), std::string(75, 'B'));
+    grf_input(input_buffer, sysmess[34]);
+    EXPECT_STREQ(input_buffer, "MIRA");
 }
 
 TEST(Editor, NoRoomLeftStartsTheLineOnTheNextRow) {

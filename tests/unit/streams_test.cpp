@@ -1,0 +1,246 @@
+// streams_test - the korvel program when its streams misbehave: output that cannot be written, endless turns, huge input lines.
+
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class output_kind { captured, full_disk, closed, broken_pipe };
+
+struct stream_run {
+    std::vector<std::string> argv;  // the program and its arguments
+    std::string input;              // standard input, then `filler` bytes of `filler_byte`, then `tail`
+    size_t filler = 0;
+    char filler_byte = 'a';
+    std::string tail;
+    output_kind output = output_kind::captured;
+    bool ignore_sigpipe = false;
+};
+
+struct run_outcome {
+    int exit_status = -1;  // -1 unless it exited
+    int signal = 0;        // the signal that ended it, if any
+    bool ended = false;    // false: still running after the deadline (then killed)
+    std::string out, err;
+    long max_rss_kb = 0;
+};
+
+std::string file_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Feeds the input through a pipe from a child of its own, so that it can be
+// far larger than memory would like and korvel may stop reading at any time.
+pid_t start_writer(const stream_run &r, int write_end) {
+    pid_t writer = fork();
+    if (writer != 0) return writer;
+    signal(SIGPIPE, SIG_DFL);
+    auto put = [&](const char *p, size_t n) {
+        while (n > 0) {
+            ssize_t w = write(write_end, p, n);
+            if (w <= 0) _exit(0);
+            p += w;
+            n -= size_t(w);
+        }
+    };
+    put(r.input.data(), r.input.size());
+    std::string chunk(65536, r.filler_byte);
+    for (size_t left = r.filler; left > 0;) {
+        size_t n = left < chunk.size() ? left : chunk.size();
+        put(chunk.data(), n);
+        left -= n;
+    }
+    put(r.tail.data(), r.tail.size());
+    _exit(0);
+}
+
+// Runs the real program with the streams asked for; gives up (and kills it)
+// after a generous deadline, so that a hang fails instead of blocking.
+run_outcome run_with_streams(const stream_run &r) {
+    std::string out_path = fixture_path("stdout.txt"), err_path = fixture_path("stderr.txt");
+    int in_pipe[2], out_pipe[2] = {-1, -1};
+    if (pipe(in_pipe) != 0) return {};
+    if (r.output == output_kind::broken_pipe && pipe(out_pipe) != 0) return {};
+    if (out_pipe[0] >= 0) close(out_pipe[0]);  // nobody will ever read it
+    pid_t writer = start_writer(r, in_pipe[1]);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(in_pipe[0], 0);
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        auto put_at = [](int fd, int at) {
+            dup2(fd, at);
+            if (fd != at) close(fd);
+        };
+        put_at(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        switch (r.output) {
+        case output_kind::captured: put_at(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1); break;
+        case output_kind::full_disk: put_at(open("/dev/full", O_WRONLY), 1); break;
+        case output_kind::closed: close(1); break;
+        case output_kind::broken_pipe: put_at(out_pipe[1], 1); break;
+        }
+        signal(SIGPIPE, r.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        std::vector<char *> argv;
+        std::vector<std::string> words = r.argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    if (out_pipe[1] >= 0) close(out_pipe[1]);
+    run_outcome o;
+    int status = 0;
+    struct rusage usage = {};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!o.ended) {
+        pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child) {
+            o.ended = true;
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            wait4(child, &status, 0, &usage);
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    if (o.ended && WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
+    if (o.ended && WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    o.max_rss_kb = usage.ru_maxrss;
+    o.out = file_text(out_path);
+    o.err = file_text(err_path);
+    return o;
+}
+
+const char *const small_game = R"(
+/STX
+33 ">"
+/LTX
+0 "Una cueva."
+)";
+
+std::vector<std::string> korvel_on(const std::string &snapshot) { return {KORVEL_BINARY, "--plain", snapshot}; }
+
+struct failing_output_case {
+    const char *name;
+    output_kind output;
+    bool ignore_sigpipe;
+    const char *reason;  // the system's words in the message
+};
+
+class FailingOutput : public ::testing::TestWithParam<failing_output_case> {};
+
+TEST_P(FailingOutput, EndsTheGameWithAMessageAndStatus1) {
+    const failing_output_case &c = GetParam();
+    stream_run r;
+    r.argv = korvel_on(build_snapshot_file(small_game, ".sna"));
+    r.output = c.output;
+    r.ignore_sigpipe = c.ignore_sigpipe;
+    for (int i = 0; i < 200; i++) r.input += "mira\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 1) << "signal " << o.signal;
+    EXPECT_NE(o.err.find("korvel: no se puede escribir la salida del juego: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "said once:\n" << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FailingOutput,
+    ::testing::Values(failing_output_case{"FullDisk", output_kind::full_disk, false, "No space left on device"},
+                      failing_output_case{"ClosedOutput", output_kind::closed, false, "Bad file descriptor"},
+                      failing_output_case{"BrokenPipeWithSigpipeIgnored", output_kind::broken_pipe, true,
+                                          "Broken pipe"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Streams, BrokenPipeEndsTheGameBySigpipeAsUsual) {
+    stream_run r;
+    r.argv = korvel_on(build_snapshot_file(small_game, ".sna"));
+    r.output = output_kind::broken_pipe;
+    r.input = "mira\nmira\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.signal, SIGPIPE);
+}
+
+// Table 1 asks for another description each time: the turn never reads input.
+TEST(Streams, ATurnThatWritesMoreThan16MegabytesEndsTheGame) {
+    std::string description;
+    for (int i = 0; i < 30; i++) description += std::string(60, 'x') + " ";
+    std::string game = "/LTX\n0 \"" + description + "\"\n/PRO 1\n> _ _ DESC\n";
+    stream_run r;
+    r.argv = korvel_on(build_snapshot_file(game, ".sna"));
+    r.input = "mira\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended) << "still writing after the deadline";
+    EXPECT_EQ(o.exit_status, 1);
+    const size_t limit = 16u << 20;
+    EXPECT_GT(o.out.size(), limit);
+    EXPECT_LT(o.out.size(), limit + 8192) << "it stops soon after the limit";
+    EXPECT_EQ(o.err, "korvel: un turno ha escrito más de 16 MB sin leer nada; el juego termina\n");
+}
+
+// Reading a line never keeps more of it than the editor can use.
+TEST(Streams, AnEndlessInputLineKeepsMemoryFlat) {
+    stream_run r;
+    r.argv = korvel_on(build_snapshot_file(small_game, ".sna"));
+    r.filler = 256u << 20;  // one line of 256 MB
+    r.filler_byte = 0;
+    r.tail = "\nmira\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_LT(o.max_rss_kb, 128 * 1024) << "peak memory in KB";
+    EXPECT_NE(o.out.find(">MIRA\n"), std::string::npos) << "the next line is read whole";
+}
+
+// With standard error closed, descriptor 2 is the lowest free one: the
+// temporary file of a save must not take it (nor 0 or 1). strace shows the
+// descriptor that the 512 bytes of the saved game are written through.
+TEST(Streams, TheTemporarySaveFileNeverTakesAStandardDescriptor) {
+    if (system("strace -V >/dev/null 2>&1") != 0) GTEST_FAIL() << "strace is needed (scripts/install-deps.sh)";
+    std::string game = std::string(small_game) + "/VOC\nGUARDA 30 verb\n/PRO 0\n> GUARDA _ SAVE\n";
+    std::string snapshot = build_snapshot_file(game, ".sna");
+    std::string folder = snapshot.substr(0, snapshot.rfind('/'));
+    std::string trace = fixture_path("trace.txt");
+    stream_run r;
+    std::string command = "cd '" + folder + "' && exec 2>&- && exec '" KORVEL_BINARY "' --plain '" + snapshot + "'";
+    r.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=write", "-o", trace, "/bin/sh", "-c", command};
+    r.input = "guarda\npartida\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_EQ(read_file_bytes(folder + "/PARTIDA.sav").size(), 512u);
+    std::string traced = file_text(trace);
+    std::regex whole_game(R"(write\((\d+), .*, 512\) += 512)");
+    int writes = 0;
+    for (std::sregex_iterator m(traced.begin(), traced.end(), whole_game), end; m != end; ++m, ++writes)
+        EXPECT_GT(std::stoi((*m)[1]), 2) << m->str();
+    EXPECT_EQ(writes, 1) << traced;
+}
+
+}  // namespace
