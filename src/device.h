@@ -134,8 +134,9 @@ int locale_is_utf8(void);
 // Writes the UTF-8 form of c to out (at least 4 bytes); returns the length.
 int utf8_encode(char32_t c, char *out);
 // Reads one UTF-8 character from s (len bytes available); returns the bytes
-// used (at least 1). A byte that does not start a valid sequence is taken as
-// a Latin-1 character, so Latin-1 input works too.
+// used (at least 1). A byte that does not start a valid sequence (nor an
+// overlong form, a surrogate or a code above U+10FFFF) is taken as a
+// Latin-1 character, so Latin-1 input works too.
 int utf8_decode(const unsigned char *s, int len, char32_t *c);
 // The key code for a typed Unicode character: itself below 128, a typed
 // Latin-1 letter from 160 to 255, DEV_KEY_OTHER for anything else.

@@ -122,6 +122,13 @@ int utf8_decode(const unsigned char *s, int len, char32_t *c) {
         }
         value = value << 6 | (s[i] & 0x3F);
     }
+    // An overlong form (E0 80 8A would be a newline), a surrogate or a code
+    // beyond U+10FFFF is no character: its bytes count as Latin-1.
+    static const char32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (value < least[follow] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        *c = lead;
+        return 1;
+    }
     *c = value;
     return follow + 1;
 }

@@ -1,5 +1,6 @@
 // The line editor on the plain stream: keys from input lines, typed letters, the cursor's width, the end of input.
 
+#include "device.h"
 #include "fixture.h"
 #include "korvel.h"
 #include "plain_screen.h"
@@ -92,8 +93,43 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"TypedLettersEnterTheLayoutsCodes", "s\xc3\xad \xc3\x91" "and\xc3\xba\n", "S$ |AND&", "Sí ñANDú"},
         key_case{"LatinOneBytesToo", "\xe1\xbf\n", "@]", "á¿"},
         key_case{"OtherLettersAreDropped", "caf\xc3\xa0 \xe2\x82\xac\xc3\xa7" "a\n", "CAF A", "CAF A"},
-        key_case{"MenuIsReturnedAsTyped", "menu\n", "MENU", "MENU"}),
+        key_case{"MenuIsReturnedAsTyped", "menu\n", "MENU", "MENU"},
+        // An overlong form of the newline is three Latin-1 bytes, none of them a letter of layout A.
+        key_case{"OverlongNewlineIsNoNewline", "ab\xe0\x80\x8a" "cd\n", "ABCD", "ABCD"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct decode_case {
+    const char *bytes;
+    char32_t character;
+    int length;
+};
+
+// What is not a UTF-8 character is its first byte as Latin-1.
+TEST(Editor, TypedUtf8IsDecodedOnlyInItsShortestForm) {
+    const decode_case cases[] = {
+        {"a", U'a', 1},
+        {"\xc3\xad", 0xED, 2},
+        {"\xe2\x82\xac", 0x20AC, 3},
+        {"\xed\x9f\xbf", 0xD7FF, 3},
+        {"\xf0\x9f\x98\x80", 0x1F600, 4},
+        {"\xf4\x8f\xbf\xbf", 0x10FFFF, 4},
+        {"\xc0\x8a", 0xC0, 1},          // overlong, two bytes
+        {"\xe0\x80\x8a", 0xE0, 1},      // overlong newline
+        {"\xe0\x9f\xbf", 0xE0, 1},      // overlong, the largest
+        {"\xf0\x8f\xbf\xbf", 0xF0, 1},  // overlong, four bytes
+        {"\xed\xa0\x80", 0xED, 1},      // a surrogate
+        {"\xed\xbf\xbf", 0xED, 1},
+        {"\xf4\x90\x80\x80", 0xF4, 1},  // above U+10FFFF
+        {"\xe2\x82", 0xE2, 1},          // cut short
+    };
+    for (const decode_case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        char32_t got = 0;
+        int length = utf8_decode(reinterpret_cast<const unsigned char *>(c.bytes), int(strlen(c.bytes)), &got);
+        EXPECT_EQ(uint32_t(got), uint32_t(c.character));
+        EXPECT_EQ(length, c.length);
+    }
+}
 
 TEST(Editor, AcceptedLinesGoIntoTheHistory) {
     load_adventure(layout_a_adventure);
