@@ -4,7 +4,6 @@
 #include "device.h"
 
 #include <clocale>
-#include <initializer_list>
 #include <csignal>
 #include <cstdlib>
 #include <curses.h>
@@ -36,6 +35,22 @@ void restore_and_die(int sig) {
     raise(sig);
 }
 
+// Every signal whose default action ends the process. A signal ignored from
+// the start (nohup) stays ignored; curses' own handlers for some of them are
+// replaced, so that korvel ends by the signal itself, with its usual status.
+const int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSTKFLT};
+// A fault's handler is taken only when there is none yet: a sanitizer's
+// report of the fault is worth more than the terminal's state.
+const int fault_signals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+void restore_on(int sig, const struct sigaction &action, bool only_default) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+    if (only_default && old.sa_handler != SIG_DFL) return;
+    sigaction(sig, &action, nullptr);
+}
+
 void install_restore_handlers(void) {
     static int installed;
     if (installed) return;
@@ -44,12 +59,9 @@ void install_restore_handlers(void) {
     struct sigaction action = {};
     action.sa_handler = restore_and_die;
     sigemptyset(&action.sa_mask);
-    // A signal ignored from the start (nohup) stays ignored.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(sig, &action, nullptr);
-    }
+    for (int sig : ending_signals) restore_on(sig, action, false);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) restore_on(sig, action, false);
+    for (int sig : fault_signals) restore_on(sig, action, true);
 }
 
 // The character each screen byte shows as: its glyph where the locale's

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -12,19 +13,21 @@ namespace {
 struct signal_case {
     const char *name;
     int sig;
-    bool typed;  // sent as the interrupt key instead of with kill
+    const char *key;  // typed at the terminal (the interrupt or quit key), or nullptr: sent with kill
 };
 
 class PtyTerminal : public ::testing::TestWithParam<signal_case> {};
 
 TEST_P(PtyTerminal, SignalRestoresTheTerminal) {
     const signal_case &c = GetParam();
+    struct rlimit no_core = {0, 0};  // SIGQUIT and SIGABRT would leave a core file
+    setrlimit(RLIMIT_CORE, &no_core);
     std::string snap = build_snapshot_file("/MTX\n0 \"Hola.\"\n", ".sna");
     pty_session s({KORVEL_TEST_DRIVER, snap, "text:listo", "wait"});
     ASSERT_TRUE(s.wait_for_text("listo")) << s.screen_text();
     ASSERT_FALSE(s.terminal_echoes());  // curses has the terminal
-    if (c.typed)
-        s.send(keys::ctrl_c);
+    if (c.key)
+        s.send(c.key);
     else
         kill(s.pid(), c.sig);
     int status = s.wait_exit();
@@ -35,8 +38,17 @@ TEST_P(PtyTerminal, SignalRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pty, PtyTerminal,
-                         ::testing::Values(signal_case{"CtrlC", SIGINT, true}, signal_case{"Term", SIGTERM, false},
-                                           signal_case{"Hangup", SIGHUP, false}),
+                         ::testing::Values(signal_case{"CtrlC", SIGINT, "\x03"},
+                                           signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
+                                           signal_case{"Term", SIGTERM, nullptr},
+                                           signal_case{"Hangup", SIGHUP, nullptr},
+                                           signal_case{"User1", SIGUSR1, nullptr},
+                                           signal_case{"User2", SIGUSR2, nullptr},
+                                           signal_case{"Alarm", SIGALRM, nullptr},
+                                           signal_case{"BrokenPipe", SIGPIPE, nullptr},
+                                           signal_case{"CpuLimit", SIGXCPU, nullptr},
+                                           signal_case{"RealTime", SIGRTMIN + 2, nullptr},
+                                           signal_case{"Abort", SIGABRT, nullptr}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
