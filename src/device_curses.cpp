@@ -3,6 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include "device.h"
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -250,8 +251,16 @@ void take_new_size(void) {
     move(row < rows ? row : rows - 1, column < columns ? column : columns - 1);
 }
 
+// curses says nothing when the terminal cannot take its output (a terminal
+// that is gone, with SIGHUP ignored); a write of no bytes then fails. Looked
+// at before each wait for a key, the game ends instead of playing on unseen.
+void fail_if_output_gone(void) {
+    if (write(STDOUT_FILENO, "", 0) < 0) output_failed(errno);
+}
+
 int read_key(WINDOW *window, int report_resize) {
     for (int errors = 0;;) {
+        fail_if_output_gone();
         int k = size_changed ? KEY_RESIZE : wgetch(window);
         if (k == ERR) {
             if (size_changed) continue;

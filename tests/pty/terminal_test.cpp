@@ -5,8 +5,14 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -63,6 +69,48 @@ TEST(PtyHangup, ClosedTerminalEndsTheGameInsteadOfSpinning) {
     int status = s.wait_exit();
     ASSERT_NE(status, -1) << "still waiting for a key";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads what korvel wrote to the second terminal until `text` came, so that
+// its screen is drawn before that terminal goes.
+bool drain_until(int master, const std::string &text) {
+    std::string seen;
+    for (int waited = 0; waited < 5000; waited += 10) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0) {
+            char buffer[4096];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) seen.append(buffer, size_t(n));
+        }
+        if (seen.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Keys come from one terminal, the screen goes to another, which is then
+// closed: the next screen update cannot be written, and the game ends.
+TEST(PtyOutput, ATerminalThatCannotTakeTheOutputEndsTheGameWithStatus1) {
+    std::string snap = build_snapshot_file("/STX\n33 \">\"\n/LTX\n0 \"Una cueva.\"\n", ".sna");
+    int screen_master = -1, screen_slave = -1;
+    ASSERT_EQ(openpty(&screen_master, &screen_slave, nullptr, nullptr, nullptr), 0);
+    fcntl(screen_master, F_SETFD, FD_CLOEXEC);  // korvel must not keep it open
+    fcntl(screen_slave, F_SETFD, FD_CLOEXEC);
+    std::string screen_name = ttyname(screen_slave);
+    std::string command = "exec '" KORVEL_BINARY "' '" + snap + "' > " + screen_name;
+    pty_session s({"/bin/sh", "-c", command});
+    close(screen_slave);
+    ASSERT_TRUE(drain_until(screen_master, "Una cueva.")) << "the game's screen never came";
+    close(screen_master);
+    s.send("mira\r");
+    int status = s.wait_exit();
+    ASSERT_NE(status, -1) << "still playing on a terminal that is gone\n" << s.screen_text();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_TRUE(s.wait_for_text("korvel: no se puede escribir la salida del juego: Input/output error"))
+        << s.screen_text();
 }
 
 }  // namespace

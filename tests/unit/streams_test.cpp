@@ -228,7 +228,9 @@ TEST(Streams, TheTemporarySaveFileNeverTakesAStandardDescriptor) {
     std::string folder = snapshot.substr(0, snapshot.rfind('/'));
     std::string trace = fixture_path("trace.txt");
     stream_run r;
-    std::string command = "cd '" + folder + "' && exec 2>&- && exec '" KORVEL_BINARY "' --plain '" + snapshot + "'";
+    // (LeakSanitizer cannot work under strace: a sanitized build runs without it.)
+    std::string command = "cd '" + folder + "' && exec 2>&- && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec '" +
+                          KORVEL_BINARY + "' --plain '" + snapshot + "'";
     r.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=write", "-o", trace, "/bin/sh", "-c", command};
     r.input = "guarda\npartida\n";
     run_outcome o = run_with_streams(r);
