@@ -2,6 +2,8 @@
 
 #include "exercise.h"
 
+#include "device.h"
+#include "fresh_state.h"
 #include "korvel.h"
 #include "work_budget.h"
 
@@ -160,6 +162,24 @@ void exercise_database(void) {
     budget_start(turns_budget);
     play_turns();
     rb_update();
+}
+
+namespace {
+
+ssize_t read_endless(void *, char *buffer, size_t size) {
+    for (size_t i = 0; i < size; i++) buffer[i] = (i % 2 == 0) ? '/' : '\n';
+    return (ssize_t)(size - size % 2);
+}
+
+}  // namespace
+
+void exercise_fresh_start(void) {
+    static FILE *null_out = fopen("/dev/null", "w");
+    static cookie_io_functions_t endless = {read_endless, nullptr, nullptr, nullptr};
+    static FILE *endless_in = fopencookie(nullptr, "r", endless);
+    if (!null_out || !endless_in) abort();
+    reset_korvel_globals();
+    plain_device_streams(endless_in, null_out);
 }
 
 void report_exercise_counts(void) {

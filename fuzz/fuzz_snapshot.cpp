@@ -9,7 +9,8 @@
 // The environment variable KORVEL_FUZZ_MODE=snapshot or =image pins one mode;
 // KORVEL_FUZZ_VERBOSE=1 names every call skipped for its work bound.
 // ASan and UBSan report any read outside the image; the plain device writes
-// to /dev/null and reads an input that never ends, so that no condact waits.
+// to /dev/null and reads an input that never ends (exercise_fresh_start), so
+// that no condact waits.
 
 #include "exercise.h"
 
@@ -28,16 +29,7 @@ constexpr size_t raw_size = 65535;
 constexpr unsigned signature_address = 0x9437;
 
 char snapshot_path[64];
-FILE *null_out;
-FILE *endless_in;
 int pinned_mode = -1;  // -1: the input's first byte decides
-
-// Every line typed is "/": not an answer letter of the demo, and a file name
-// that SAVE and LOAD refuse, so no condact touches the disk or waits.
-ssize_t read_endless(void *, char *buffer, size_t size) {
-    for (size_t i = 0; i < size; i++) buffer[i] = (i % 2 == 0) ? '/' : '\n';
-    return (ssize_t)(size - size % 2);
-}
 
 void remove_snapshot(void) {
     unlink(snapshot_path);
@@ -59,30 +51,11 @@ int write_image(const uint8_t *data, size_t size) {
     return write_snapshot(image, raw_size);
 }
 
-// The interpreter's globals that a load leaves as the previous input left them.
-void reset_interpreter(void) {
-    rb_ptr = rb_out = rb;
-    rb_col = nocaps = showingdebug = 0;
-    debug = autodebug = 0;
-    words_in_buffer = no_input = has_quoted = saved = 0;
-    current_noun = last_noun = last_verb = 0;
-    continue_response = continue_process = continue_game = 0;
-    must_desc = notdone = must_match = is_doall = 0;
-    grf_line = 0;
-    srand(1);
-    dev = &plain_device;
-    plain_device_streams(endless_in, null_out);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     snprintf(snapshot_path, sizeof snapshot_path, "%s/korvel-fuzz-%d.snap", dir, (int)getpid());
-    null_out = fopen("/dev/null", "w");
-    static cookie_io_functions_t endless = {read_endless, nullptr, nullptr, nullptr};
-    endless_in = fopencookie(nullptr, "r", endless);
-    if (!null_out || !endless_in) abort();
     // The loader's refusals go to standard output: not worth seeing per input.
     if (!freopen("/dev/null", "w", stdout)) abort();
     if (const char *mode = getenv("KORVEL_FUZZ_MODE")) pinned_mode = strcmp(mode, "image") == 0 ? 1 : 0;
@@ -95,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int image_mode = pinned_mode >= 0 ? pinned_mode : data[0] & 1;
     int written = image_mode ? write_image(data + 1, size - 1) : write_snapshot(data + 1, size - 1);
     if (!written) abort();
-    reset_interpreter();
+    exercise_fresh_start();
     if (!load_snapshot(snapshot_path)) return 0;
     grf_init();
     exercise_database();

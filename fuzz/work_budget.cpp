@@ -111,7 +111,7 @@ int code_of(const char *name) {
 enum {
     PRINTS = 1, SEARCHES = 2, WEIGHS = 4, LISTS = 8, PRINTS_MESSAGE = 16, PRINTS_SYSMESS = 32,
     WRITES_FIRST = 64, WRITES_SECOND = 128, WRITES_SENTENCE = 256, WRITES_NOUN = 512, CALLS = 1024,
-    STARTS_PASSES = 2048
+    STARTS_PASSES = 2048, RESTORES_FLAGS = 4096, DESCRIBES = 8192
 };
 int condact_kind[108];
 
@@ -133,6 +133,10 @@ void classify_condacts(void) {
     mark(WRITES_SENTENCE, {"PARSE", "LOAD", "RAMLOAD", "END"});
     mark(WRITES_NOUN | STARTS_PASSES, {"DOALL"});
     mark(CALLS, {"PROCESS"});
+    // RAMLOAD, LOAD and END's new game put back flag 50, where DOALL keeps
+    // the object it has reached.
+    mark(RESTORES_FLAGS, {"RAMLOAD", "LOAD", "END"});
+    mark(DESCRIBES, {"DESC"});
 }
 
 long weight_units;
@@ -165,6 +169,8 @@ long condact_work(int kind, int p1) {
 struct walk_state {
     int doalls;
     int verb, noun;
+    int rewinds;    // condacts met that may set flag 50 back
+    int describes;  // DESCs met
 };
 
 int word_may_match(int entry_word, int known) {
@@ -175,24 +181,37 @@ int entry_may_apply(int verb, int noun, const walk_state &s) {
     return must_match != 1 || (word_may_match(verb, s.verb) && word_may_match(noun, s.noun));
 }
 
+// A DOALL's passes go on from the object in flag 50: a walk that may set it
+// back can restart them for ever.
+constexpr int doall_object_flag = 50;
+
 void forget_flag(int flagno, walk_state &s) {
     if (flagno == 33) s.verb = -1;
     if (flagno == 34) s.noun = -1;
+    if (flagno == doall_object_flag) s.rewinds++;
 }
 
-void note_writes(int kind, int p1, int p2, walk_state &s) {
+void note_writes(int code, int kind, int p1, int p2, walk_state &s) {
     if (kind & WRITES_FIRST) forget_flag(p1, s);
     if (kind & WRITES_SECOND) forget_flag(p2, s);
     if (kind & WRITES_SENTENCE) forget_flag(33, s), forget_flag(34, s);
     if (kind & WRITES_NOUN) forget_flag(34, s);
     if (kind & STARTS_PASSES) s.doalls++;
+    // RAMLOAD n restores flags 0 to n only.
+    static const int ramload = code_of("RAMLOAD");
+    if ((kind & RESTORES_FLAGS) && (code != ramload || p1 >= doall_object_flag)) s.rewinds++;
+    if (kind & DESCRIBES) s.describes++;
 }
 
 long table_units(int np, int depth, walk_state &s);
 
 // A walk's bound depends only on the image, the table and what its entries
 // must match, so each is measured once per input.
-std::unordered_map<long, long> walk_memo;
+struct walk_measure {
+    long units;
+    int describes;
+};
+std::unordered_map<long, walk_measure> walk_memo;
 
 long walk_key(int np) { return must_match == 1 ? 1L << 24 | long(flag[33]) << 16 | long(flag[34]) << 8 | np : np; }
 
@@ -211,7 +230,7 @@ long list_units(unsigned address, int depth, walk_state &s) {
         int kind = condact_kind[code];
         units = add(units, condact_work(kind, p1));
         if ((kind & CALLS) && depth < deepest_walk) units = add(units, table_units(p1, depth + 1, s));
-        note_writes(kind, p1, p2, s);
+        note_writes(code, kind, p1, p2, s);
         if (units >= too_much) return too_much;
         at += params;
     }
@@ -281,23 +300,26 @@ namespace {
 // second DOALL anywhere in it can restart the passes for ever, so it never
 // fits. The passes may see a sentence that the first one changed, so they
 // are bounded by a second look that starts from what the first one forgot.
-long measure_walk(int np) {
+walk_measure measure_walk(int np) {
     begin_scan(walk_scan_cap);
-    walk_state s = {0, flag[33], flag[34]};
+    walk_state s = {0, flag[33], flag[34], 0, 0};
     long first_pass = table_units(np, 1, s);
     int first_doalls = s.doalls;
-    if (first_doalls == 0) return end_scan(first_pass);
+    if (first_doalls == 0) return {end_scan(first_pass), s.describes};
     s.doalls = 0;
     long later_passes = table_units(np, 1, s);
-    if (first_doalls > 1 || s.doalls > 1) later_passes = too_much;
-    return end_scan(add(first_pass, mul(later_passes, n_obj)));
+    if (first_doalls > 1 || s.doalls > 1 || s.rewinds > 0) later_passes = too_much;
+    return {end_scan(add(first_pass, mul(later_passes, n_obj))), s.describes};
 }
 
-}  // namespace
-
-long walk_bound(int np) {
+const walk_measure &measured_walk(int np) {
     long key = walk_key(np & 0xFF);
     auto known = walk_memo.find(key);
     if (known != walk_memo.end()) return known->second;
     return walk_memo[key] = measure_walk(np & 0xFF);
 }
+
+}  // namespace
+
+long walk_bound(int np) { return measured_walk(np).units; }
+int walk_may_describe(int np) { return measured_walk(np).describes > 0; }

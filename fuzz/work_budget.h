@@ -29,3 +29,6 @@ long vocabulary_bound(void);                        // one search of the vocabul
 long weight_bound(void);                            // one weight_in
 long exits_bound(int loc);                          // go_exit from location loc
 long walk_bound(int np);                            // do_process(np) from the turn loop's level
+// Whether that walk may run DESC: the turn loop describes again after table
+// 1 or 2 asks for it without reading input, so such a table may never end.
+int walk_may_describe(int np);
