@@ -70,6 +70,9 @@ game_seeds() {
   printf '\x00--version\n' >"$1/version"
   printf '\x00--help @\n' >"$1/help"
   printf '\x00--nada @\n' >"$1/unknown-option"
+  printf '\x00--transcript partida.txt --no-pause --no-color @\nn\ncoge todo\n\\undo\n\\u\n\\help\ni\n' >"$1/options-and-undo"
+  printf '\x00--database 1 @ DEBUG\n\n\n' >"$1/database-option"
+  printf '\x00--databases @\n' >"$1/databases-option"
 }
 
 # Saved games of the demo, taken at a few points of its walkthrough.

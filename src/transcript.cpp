@@ -141,3 +141,9 @@ void transcript_start(const char *name) {
     if (dev->pause) tee.pause = tee_pause;
     dev = &tee;
 }
+
+void transcript_stop(void) {
+    if (text.stream) fclose(text.stream);
+    plain_writer_reset(text, nullptr);
+    writing = 0;
+}

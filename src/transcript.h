@@ -6,3 +6,7 @@
 // device is chosen and before the screen opens. A file that cannot be opened
 // is said on standard error and the game is played without a transcript.
 void transcript_start(const char *name);
+
+// Ends the transcript, if there is one: its file is flushed and closed. (For
+// a process that plays many runs afresh: the tests and the fuzz targets.)
+void transcript_stop(void);

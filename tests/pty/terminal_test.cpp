@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -79,13 +81,13 @@ namespace {
 // its screen is drawn before that terminal goes.
 bool drain_until(int master, const std::string &text) {
     std::string seen;
-    for (int waited = 0; waited < 5000; waited += 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
         struct pollfd p = {master, POLLIN, 0};
-        if (poll(&p, 1, 10) > 0) {
-            char buffer[4096];
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) seen.append(buffer, size_t(n));
-        }
+        char buffer[4096];
+        ssize_t n = poll(&p, 1, 10) > 0 ? read(master, buffer, sizeof buffer) : 0;
+        if (n > 0) seen.append(buffer, size_t(n));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (seen.find(text) != std::string::npos) return true;
     }
     return false;
@@ -102,8 +104,10 @@ TEST(PtyOutput, ATerminalThatCannotTakeTheOutputEndsTheGameWithStatus1) {
     std::string screen_name = ttyname(screen_slave);
     std::string command = "exec '" KORVEL_BINARY "' '" + snap + "' > " + screen_name;
     pty_session s({"/bin/sh", "-c", command});
-    close(screen_slave);
+    // The test keeps its own end of the second terminal open until korvel has
+    // drawn on it: a terminal that nobody holds reads as hung up.
     ASSERT_TRUE(drain_until(screen_master, "Una cueva.")) << "the game's screen never came";
+    close(screen_slave);
     close(screen_master);
     s.send("mira\r");
     int status = s.wait_exit();

@@ -5,6 +5,9 @@
 #include "backslash_commands.h"
 #include "device.h"
 #include "korvel.h"
+#include "layout.h"
+#include "tape.h"
+#include "transcript.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -80,9 +83,18 @@ void reset_screen_writer() {
     grf_init();
 }
 
+// What the command line's options set.
+void reset_options() {
+    transcript_stop();
+    dev_settings = device_settings{};
+    wanted_database = 0;
+    forced_layout = LAYOUT_PROBE;
+}
+
 }  // namespace
 
 void reset_korvel_globals() {
+    reset_options();
     reset_image_and_database();
     reset_game();
     reset_parser();
