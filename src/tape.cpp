@@ -5,6 +5,7 @@
 #include "tape_library.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 
 // libspectrum reports its errors through a global hook; they become the detail
@@ -29,7 +30,18 @@ static bool carries_bytes(const tape_library *spectrum, libspectrum_tape_block *
     }
 }
 
+// libspectrum would first decompress a bzip2, gzip or zip file, and a damaged
+// bzip2 one ("BZh" alone) makes it spin for ever. A tape is read as it stands.
+static bool compressed(const byte *data, size_t size) {
+    return (size >= 3 && memcmp(data, "BZh", 3) == 0) || (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) ||
+           (size >= 4 && memcmp(data, "PK\x03\x04", 4) == 0);
+}
+
 bool read_tape_blocks(const byte *data, size_t size, tape_form form, std::vector<std::vector<byte>> &blocks) {
+    if (compressed(data, size)) {
+        load_fail(LOAD_BAD_FORMAT, "a compressed file (bzip2, gzip or zip)");
+        return false;
+    }
     const tape_library *spectrum = tape_library_open();
     if (!spectrum) return false;
     static int ready = spectrum->init() == LIBSPECTRUM_ERROR_NONE;

@@ -216,3 +216,29 @@ TEST(Tape, TheFormComesFromTheBytesAndTheName) {
         EXPECT_EQ(play({"--plain", name}), expected);
     }
 }
+
+// Found by the tape fuzz target: libspectrum decompresses a bzip2 file before
+// reading it as a tape, and spun for ever on "BZh" alone. A tape is read as it
+// stands; the deadline (timeout) makes a hang fail instead of waiting.
+TEST(Tape, ACompressedFileIsNoTapeAndIsRefusedAtOnce) {
+    const struct {
+        const char *what;
+        bytes file;
+    } rows[] = {
+        {"bzip2, the fuzzer's input", {'B', 'Z', 'h'}},
+        {"bzip2", {'B', 'Z', 'h', '9', '1', 'A', 'Y', '&', 'S', 'Y'}},
+        {"gzip", {0x1F, 0x8B, 0x08, 0x00}},
+        {"zip", {'P', 'K', 0x03, 0x04}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string path = fixture_path("packed.tap");
+        write_file_bytes(path, r.file);
+        run_result result = run_binary("/usr/bin/timeout", {"20", KORVEL_BINARY, "--plain", path});
+        EXPECT_EQ(result.status, 1) << "124: still reading after 20 s";
+        EXPECT_EQ(result.out, format_message);
+        EXPECT_NE(result.err.find("not a TAP to its last byte (a compressed file (bzip2, gzip or zip))"),
+                  std::string::npos)
+            << result.err;
+    }
+}
