@@ -22,7 +22,7 @@ struct locale_case {
     const char *name;
     env_changes env;
     bool latin1_terminal;
-    bool made_locale;  // a Latin-1 locale (with latin1_terminal) or an ASCII-only one
+    env_changes (*made_locale)(void);  // a locale made for the test (else env as it stands)
     std::string typed_o;  // "ó" as this terminal sends it
     const char *message;  // message 0 as the screen shows it
     const char *graphics;  // codes 129, 143, 127 and 150 (a UDG code without a UDG set)
@@ -38,7 +38,7 @@ class PtyLocale : public ::testing::TestWithParam<locale_case> {};
 TEST_P(PtyLocale, LettersShowAndTypedLettersNeverStopTheEditor) {
     locale_case c = GetParam();
     if (c.made_locale) {
-        c.env = c.latin1_terminal ? latin1_locale_env() : ascii_locale_env();
+        c.env = c.made_locale();
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
     std::string snap = build_snapshot_file(letters_adventure, ".sna");
@@ -64,15 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
     Pty, PtyLocale,
     ::testing::Values(
         // No locale at all, and C or POSIX by name: the character type becomes C.UTF-8.
-        locale_case{"NoLocale", no_locale(), false, false, "\xc3\xb3", "Está aquí, ¿ño?", "▝█©▒", "(óX)"},
-        locale_case{"C", {{"LANG", std::nullopt}, {"LC_ALL", "C"}}, false, false, "\xc3\xb3", "Está aquí, ¿ño?",
+        locale_case{"NoLocale", no_locale(), false, nullptr, "\xc3\xb3", "Está aquí, ¿ño?", "▝█©▒", "(óX)"},
+        locale_case{"C", {{"LANG", std::nullopt}, {"LC_ALL", "C"}}, false, nullptr, "\xc3\xb3", "Está aquí, ¿ño?",
                     "▝█©▒", "(óX)"},
-        locale_case{"Posix", {{"LANG", std::nullopt}, {"LC_ALL", "POSIX"}}, false, false, "\xc3\xb3", "Está aquí, ¿ño?",
+        locale_case{"Posix", {{"LANG", std::nullopt}, {"LC_ALL", "POSIX"}}, false, nullptr, "\xc3\xb3", "Está aquí, ¿ño?",
                     "▝█©▒", "(óX)"},
         // Latin-1 shows its letters as they are; graphics it lacks show as #.
-        locale_case{"Latin1", {}, true, true, "\xf3", "Está aquí, ¿ño?", "##©#", "(óX)"},
+        locale_case{"Latin1", {}, true, latin1_locale_env, "\xf3", "Está aquí, ¿ño?", "##©#", "(óX)"},
+        // ISO-8859-15 holds these letters where Latin-1 does.
+        locale_case{"Latin9", {}, true, latin9_locale_env, "\xf3", "Está aquí, ¿ño?", "##©#", "(óX)"},
         // An ASCII-only character set: the closest ASCII, and a typed ó still enters ó.
-        locale_case{"AsciiOnly", {}, false, true, "\xc3\xb3", "Esta aqui, ?no?", "##c#", "(oX)"}),
+        locale_case{"AsciiOnly", {}, false, ascii_locale_env, "\xc3\xb3", "Esta aqui, ?no?", "##c#", "(oX)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -39,4 +39,5 @@ env_changes locale_env(const std::string &name, const std::string &source, const
 }  // namespace
 
 env_changes latin1_locale_env() { return locale_env("es_ES.iso88591", "es_ES", "ISO-8859-1"); }
+env_changes latin9_locale_env() { return locale_env("es_ES.iso885915@euro", "es_ES@euro", "ISO-8859-15"); }
 env_changes ascii_locale_env() { return locale_env("en_US.ascii", "en_US", "ANSI_X3.4-1968"); }

@@ -16,4 +16,5 @@
 using env_changes = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 env_changes latin1_locale_env();  // es_ES in ISO-8859-1
+env_changes latin9_locale_env();  // es_ES@euro in ISO-8859-15
 env_changes ascii_locale_env();   // en_US in plain ASCII (ANSI_X3.4-1968)
