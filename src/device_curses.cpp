@@ -80,9 +80,13 @@ char32_t shown_char(char32_t c) {
 }
 
 // Changes of size are korvel's to handle (curses only takes over SIGWINCH
-// when nobody has), so that a shorter screen can keep its newest rows.
+// when nobody has), so that a shorter screen can keep its newest rows. The
+// signal is held back except while korvel waits for input (wait_for_input),
+// so it can never come just before a wait and leave it unanswered.
 volatile sig_atomic_t size_changed;
-int scroll_top;  // the top row of the writer's last scroll: rows above it stay put
+sigset_t waiting_mask;  // the signal mask during that wait: SIGWINCH let in
+int pushed_back;        // bytes given back to curses, to be read before any wait
+int scroll_top;         // the top row of the writer's last scroll: rows above it stay put
 
 void note_size_change(int) { size_changed = 1; }
 
@@ -90,7 +94,32 @@ void watch_size_changes(void) {
     struct sigaction action = {};
     action.sa_handler = note_size_change;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGWINCH, &action, nullptr);  // no SA_RESTART: a waiting read returns
+    sigaction(SIGWINCH, &action, nullptr);
+    sigset_t winch;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &waiting_mask);
+    sigdelset(&waiting_mask, SIGWINCH);
+}
+
+void give_back(int b) {
+    ungetch(b);
+    pushed_back++;
+}
+
+// Until a key can be read or the size changed: the screen is brought up to
+// date first, as curses does before it reads.
+void wait_for_input(WINDOW *window) {
+    if (pushed_back > 0 || size_changed) return;
+    wrefresh(window);
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    ppoll(&p, 1, nullptr, &waiting_mask);
+}
+
+int next_byte(WINDOW *window) {
+    int b = wgetch(window);
+    if (pushed_back > 0) pushed_back--;
+    return b;
 }
 
 void curses_open(void) {
@@ -186,10 +215,10 @@ char32_t utf8_typed(WINDOW *window, int lead) {
     int have = 1;
     wtimeout(window, 200);  // the rest of a character comes with it
     while (have <= follow) {
-        int b = wgetch(window);
+        int b = next_byte(window);
         if (b == ERR) break;
         if ((b & 0xC0) != 0x80 || b > 0xFF) {
-            ungetch(b);
+            give_back(b);
             break;
         }
         bytes[have++] = (unsigned char)b;
@@ -197,7 +226,7 @@ char32_t utf8_typed(WINDOW *window, int lead) {
     wtimeout(window, -1);
     char32_t c;
     int used = utf8_decode(bytes, have, &c);
-    for (int i = have - 1; i >= used; i--) ungetch(bytes[i]);
+    for (int i = have - 1; i >= used; i--) give_back(bytes[i]);
     return c;
 }
 
@@ -261,9 +290,9 @@ void fail_if_output_gone(void) {
 int read_key(WINDOW *window, int report_resize) {
     for (int errors = 0;;) {
         fail_if_output_gone();
-        int k = size_changed ? KEY_RESIZE : wgetch(window);
+        wait_for_input(window);
+        int k = size_changed ? KEY_RESIZE : next_byte(window);
         if (k == ERR) {
-            if (size_changed) continue;
             if (input_closed(++errors)) return KEY_INPUT_GONE;
             continue;
         }
