@@ -116,17 +116,20 @@ class tape_walk {
     load_failure take(tape_bytes b, int number) {
         bool header_before = has_header;
         has_header = false;
+        if (b.size == 0) return LOAD_OK;
         // A bad checksum only skips the block, as a failed load would.
-        if (b.size == 0 || !checksum_holds(b)) return LOAD_OK;
         if (b.data[0] == 0) {
-            has_header = read_header(b, header);
+            has_header = checksum_holds(b) && read_header(b, header);
             if (has_header && header.type == TYPE_PROGRAM) after_program = true;
             return LOAD_OK;
         }
         if (!header_before || header.type != TYPE_CODE) return LOAD_OK;
+        // Checked before the checksum: a block cut short seldom ends in its own
+        // checksum, and it is damage, not a failed load to skip.
         if (b.size < header.length + 2u)
             return load_fail(LOAD_BAD_FORMAT, "tape block %d cut short: %zu bytes of %u", number,
                              b.size < 2 ? 0 : b.size - 2, header.length);
+        if (!checksum_holds(b)) return LOAD_OK;
         if (header.start + header.length > 0x10000)
             return load_fail(LOAD_BAD_FORMAT, "tape block %d of %u bytes at %u runs past 65535", number,
                              header.length, header.start);

@@ -149,6 +149,12 @@ TEST(Tape, RefusedTapesSayWhy) {
     std::vector<tape_file> short_block = game_files(2);
     short_block.back().stated_length = (unsigned)short_block.back().data.size() + 1;
     ASSERT_EQ(short_block.size(), 4u);
+    // Cut short and so without its checksum at the end: damage, not a block to skip.
+    std::vector<tape_file> cut_block = short_block;
+    cut_block.back().bad_checksum = true;
+    // A CODE file whose end would lie past the top of memory.
+    std::vector<tape_file> past_the_top = game_files(2);
+    past_the_top.push_back({3, "top", 0xFF00, bytes(0x101, 1)});
 
     struct row {
         const char *what;
@@ -158,9 +164,13 @@ TEST(Tape, RefusedTapesSayWhy) {
     };
     const row rows[] = {
         {"a TAP cut short", {cut_tap}, format_message, "not a TAP to its last byte"},
-        {"a TZX cut short", {cut_tzx}, format_message, ""},
+        {"a TZX cut short", {cut_tzx}, format_message, "not enough data"},
         {"a data block shorter than its header", {write_tape(short_block, false)}, format_message,
          "tape block 8 cut short"},
+        {"a data block cut short before its checksum", {write_tape(cut_block, true)}, format_message,
+         "tape block 8 cut short"},
+        {"a CODE block past the top of memory", {write_tape(past_the_top, false)}, format_message,
+         "tape block 10 of 257 bytes at 65280 runs past 65535"},
         {"a tape without a database", {write_tape(no_database, false)}, "No parece una aventura tipo PAWS\n",
          "no PAWS database on the tape"},
         {"the only high block spoilt", {write_tape(spoilt, true)}, "No parece una aventura tipo PAWS\n",
