@@ -480,9 +480,10 @@ class Games {
       this.page.say(`${name} no es una partida guardada: no tiene ${SAVED_GAME_SIZE} bytes.`);
       return;
     }
-    this.module.FS.writeFile(`${SAVE_FOLDER}/${name}`, bytes);
+    const typed = nameToType(name);
+    this.module.FS.writeFile(`${SAVE_FOLDER}/${typed}.sav`, bytes);
     this.persistSaves();
-    this.page.say(`Partida subida: ${name}. Cárgala desde la aventura con el nombre ${name.replace(/\.sav$/i, '')}.`);
+    this.page.say(`Partida subida: ${typed}.sav. Cárgala desde la aventura con el nombre ${typed}.`);
   }
 }
 
@@ -503,6 +504,14 @@ function safeName(name) {
   return base.replace(/[^A-Za-z0-9._-]/g, '_');
 }
 
+// The name to type at LOAD for an uploaded file. LOAD finds only what the
+// typed name becomes: upper case (the line editor's), its first eight
+// characters, cut at a dot, with ".sav" added.
+function nameToType(fileName) {
+  const typed = fileName.replace(/\.sav$/i, '').toUpperCase().slice(0, 8).split('.')[0];
+  return typed || 'PARTIDA';
+}
+
 function fileBytes(file) {
   return file.arrayBuffer().then(buffer => new Uint8Array(buffer));
 }
@@ -510,7 +519,10 @@ function fileBytes(file) {
 async function fetchGame(address) {
   const url = new URL(address, location.href);
   if (url.origin !== location.origin) throw new Error(`Solo se cargan juegos de este mismo sitio: ${address}`);
-  const response = await fetch(url);
+  // A same-site address that redirects to another site is refused too.
+  const response = await fetch(url, { mode: 'same-origin' }).catch(() => {
+    throw new Error(`No se pudo cargar ${address}; solo se cargan juegos de este mismo sitio`);
+  });
   if (!response.ok) throw new Error(`No se pudo cargar ${address} (${response.status})`);
   return [safeName(decodeURIComponent(url.pathname)), new Uint8Array(await response.arrayBuffer())];
 }

@@ -377,6 +377,8 @@ async function touchScreenTypesInATextField({ browser, origin }) {
   return problems;
 }
 
+// Another site's address is refused before any request; so is this site's
+// address that redirects to another site, even one that would allow it.
 async function otherSitesAreRefused({ browser, origin }) {
   const page = await browser.newPage();
   const problems = [];
@@ -384,7 +386,27 @@ async function otherSitesAreRefused({ browser, origin }) {
   await page.goto(`${origin}/?game=${encodeURIComponent('http://example.invalid/juego.sna')}`);
   await page.waitForFunction(() => document.body.dataset.state === 'failed', { timeout: WAIT_MS });
   check((await statusText(page)).startsWith('Solo se cargan juegos de este mismo sitio'), `the status says ${await statusText(page)}`);
-  return problems;
+
+  const elsewhere = origin.replace('127.0.0.1', 'localhost');  // another origin, served by no one
+  const answered = [];
+  await page.setRequestInterception(true);
+  page.on('request', request => {
+    if (request.url() === `${origin}/moved.sna`) {
+      request.respond({ status: 302, headers: { Location: `${elsewhere}/juego.sna` } });
+    } else if (request.url().startsWith(elsewhere)) {
+      answered.push(request.url());
+      request.respond({ status: 200, headers: { 'Access-Control-Allow-Origin': '*' },
+                        body: fs.readFileSync(path.join(site, 'games/colours.sna')) });
+    } else {
+      request.continue();
+    }
+  });
+  await page.goto(`${origin}/?game=moved.sna`);
+  await page.waitForFunction(() => document.body.dataset.state === 'failed', { timeout: WAIT_MS });
+  check((await statusText(page)).includes('solo se cargan juegos de este mismo sitio'), `the status says ${await statusText(page)}`);
+  check(answered.length === 0, `the page asked another site: ${answered.join(' ')}`);
+  // The browser itself reports the refused redirect.
+  return problems.filter(problem => !problem.includes(elsewhere) && !problem.includes('/moved.sna'));
 }
 
 // The description last shown on the screen starts with `start`.
@@ -415,7 +437,8 @@ async function savedGameSurvivesAReload({ browser, origin }) {
   const stored = await page.evaluate(() => [...games.module.FS.readFile('/saves/CASA.sav')]);
   check(bytes.length === 512 && Buffer.from(stored).equals(bytes), `the download has ${bytes.length} bytes, not the saved game's`);
 
-  const upload = path.join(work, 'OTRA.sav');
+  // Saved under the name LOAD finds for "otra", whatever the file's case.
+  const upload = path.join(work, 'otra.sav');
   fs.writeFileSync(upload, bytes);
   const picker = await page.$('#save-upload');
   await picker.uploadFile(upload);
