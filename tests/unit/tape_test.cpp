@@ -5,6 +5,7 @@
 #include "run_binary.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -78,6 +79,19 @@ TEST(Tape, TheBuildersTapePlaysAsItsSnapshot) {
         std::string command = std::string(KORVEL_BUILD_BINARY) + " " + source + " -o " + tape;
         ASSERT_EQ(system(command.c_str()), 0) << command;
         EXPECT_EQ(play({"--plain", tape}), expected);
+    }
+}
+
+// The loader as a Spectrum lists it: a wrong token or number form shows here.
+TEST(Tape, TheBuildersLoaderLoadsEveryCodeFileAndStartsTheRuntime) {
+    const char *lister = "/usr/bin/listbasic";
+    if (access(lister, X_OK) != 0) GTEST_SKIP() << "listbasic (fuse-emulator-utils) is not installed";
+    std::vector<tape_file> files = game_files(2);
+    ASSERT_EQ(files.size(), 4u);  // the loader, the runtime and the database in two
+    for (bool tzx : {false, true}) {
+        run_result listed = run_binary(lister, {write_tape(files, tzx)});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, "   10 CLEAR 28671: LOAD \"\"CODE : LOAD \"\"CODE : LOAD \"\"CODE : RANDOMIZE USR 28672\n");
     }
 }
 

@@ -32,7 +32,8 @@ void put_number(bytes &line, unsigned value) {
     line.push_back(0);
 }
 
-// 10 CLEAR 27999: LOAD ""CODE: LOAD ""CODE: LOAD ""CODE: RANDOMIZE USR 28672
+// 10 CLEAR 28671: LOAD ""CODE (once per CODE file): RANDOMIZE USR 28672; the
+// CLEAR keeps BASIC below the runtime at 0x7000.
 bytes loader_program(int code_files) {
     enum { CLEAR = 0xFD, LOAD = 0xEF, CODE = 0xAF, RANDOMIZE = 0xF9, USR = 0xC0 };
     bytes line = {CLEAR};
