@@ -35,7 +35,8 @@ if [ ! -f "$libspectrum/lib/libspectrum.a" ]; then
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
       "$VERSION_CODENAME" | $sudo tee /etc/apt/sources.list.d/korvel-deb-src.sources >/dev/null
     $sudo apt-get update -qq
-    (cd "$src" && apt-get source --download-only libspectrum >/dev/null 2>&1)
+    (cd "$src" && apt-get source --download-only libspectrum >/dev/null) ||
+      { echo "build-web: apt-get source could not fetch libspectrum's source" >&2; exit 1; }
   fi
   tar -xf "$src"/libspectrum_*.orig.tar.* -C "$src"
   (cd "$src"/libspectrum-*/ &&
