@@ -69,8 +69,10 @@ struct evidence {
 
 // A word of letters and layout symbols: evidence when it has two letters or
 // more, its symbols all stand right after a letter, and all are the layout's.
+// A word whose only symbols are hyphens proves nothing: Spanish joins words
+// with them too ("hombre-lobo"), where layout B would read an ú.
 void weigh_word(const std::string &word, evidence &e) {
-    int letters = 0, symbols = 0;
+    int letters = 0, symbols = 0, hyphens = 0;
     for (size_t i = 0; i < word.size(); i++) {
         int c = (unsigned char)word[i];
         if (is_letter(c)) {
@@ -79,8 +81,9 @@ void weigh_word(const std::string &word, evidence &e) {
         }
         if (!is_symbol_of(c, e.letters) || i == 0 || !is_letter((unsigned char)word[i - 1])) return;
         symbols++;
+        if (c == '-') hyphens++;
     }
-    if (letters >= 2 && symbols > 0) {
+    if (letters >= 2 && symbols > hyphens) {
         std::string upper;
         for (char c : word) upper += (char)ascii_upper((unsigned char)c);
         e.words.insert(upper);

@@ -53,6 +53,10 @@ TEST(LayoutOfTexts, SpanishWordsWithLayoutSymbolsChooseTheirLayout) {
          {"El billete cuesta $5 en la taquilla.", "Es la casa numero #3 de la calle - y no la de Juan.",
           "Pagas $10 por la llave."},
          LAYOUT_NONE},
+        {"Spanish words joined by hyphens",
+         {"Es un hombre-lobo de la sierra.", "Hay un coche-cama en la estacion.", "El camino norte-sur."}, LAYOUT_NONE},
+        {"layout B with its hyphen for u and other letters",
+         {"Es el n-mero de la casa.", "Tu misi+n es entrar.", "Hay un caf* fr^o en la mesa."}, LAYOUT_B},
         {"Spanish without any symbol", {"Hay una puerta al norte.", "No puedes ir por ahi."}, LAYOUT_NONE},
         {"no texts", {}, LAYOUT_NONE},
     };
