@@ -127,6 +127,12 @@ TEST(Tape, DatabasesListsEveryDatabaseWithItsBlocksAndCounts) {
     EXPECT_EQ(lines[0], "1: \"ed1DB1\", \"ed1DB2\" (2 localidades, 0 objetos, 2 mensajes)");
     EXPECT_EQ(lines[1], "2: \"v2RUN\", \"v2DB1\", \"v2DB2\" (2 localidades, 0 objetos, 3 mensajes) [por defecto]");
     EXPECT_EQ(lines[4], "5: \"ed5DB1\", \"ed5DB2\" (2 localidades, 0 objetos, 6 mensajes)");
+
+    // A snapshot holds one database, listed under the file's name.
+    std::string snapshot = build_snapshot_file(game_version(3), ".sna");
+    r = run_korvel_binary({"--databases", snapshot});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1: \"" + snapshot + "\" (2 localidades, 0 objetos, 4 mensajes) [por defecto]\n");
 }
 
 TEST(Tape, ABadChecksumSkipsOnlyThatBlock) {
