@@ -84,7 +84,12 @@ void plain_write_cells(plain_writer &w, const uint8_t *codes, int count) {
     for (int k = 0; k < count;) {
         int n = 0;
         for (; k < count && n <= int(sizeof text - sizeof texts[0].bytes); k++) {
-            const cell_text &t = texts[codes[k]];
+            uint8_t code = codes[k];
+            if (code >= 32 && code < 127) {  // ASCII is itself in UTF-8 and in every locale
+                text[n++] = char(code);
+                continue;
+            }
+            const cell_text &t = texts[code];
             memcpy(text + n, t.bytes, sizeof t.bytes);
             n += t.length;
         }
