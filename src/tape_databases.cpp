@@ -40,7 +40,7 @@ void tape_fault(const byte *data, size_t size) {
 
 // The ROM's standard header: flag 0, type, 10-character name, length, start, a
 // second parameter, checksum.
-enum { HEADER_SIZE = 19, TYPE_PROGRAM = 0, TYPE_CODE = 3 };
+enum { HEADER_SIZE = 19, TYPE_PROGRAM = 0, TYPE_CODE = 3, DATA_FLAG = 0xFF };
 
 struct tape_header {
     int type;
@@ -123,7 +123,8 @@ class tape_walk {
             if (has_header && header.type == TYPE_PROGRAM) after_program = true;
             return LOAD_OK;
         }
-        if (!header_before || header.type != TYPE_CODE) return LOAD_OK;
+        // LOAD "" CODE takes only the data block that follows the header, flag 255.
+        if (!header_before || header.type != TYPE_CODE || b.data[0] != DATA_FLAG) return LOAD_OK;
         // Checked before the checksum: a block cut short seldom ends in its own
         // checksum, and it is damage, not a failed load to skip.
         if (b.size < header.length + 2u)

@@ -148,6 +148,12 @@ TEST(Tape, ABadChecksumSkipsOnlyThatBlock) {
     files.back().bad_checksum = true;
     append(files, database_files(3));
     EXPECT_EQ(play({"--plain", write_tape(files, true)}), played_as_snapshot(3));
+
+    // After a header only a data block (flag 255) loads; one with another flag is passed over too.
+    files = game_files(2);
+    files.back().data_flag = 0x80;
+    append(files, database_files(3));
+    EXPECT_EQ(play({"--plain", write_tape(files, false)}), played_as_snapshot(3));
 }
 
 TEST(Tape, RefusedTapesSayWhy) {

@@ -44,6 +44,7 @@ struct tape_file {
     std::vector<uint8_t> data;
     bool bad_checksum = false;   // the data block's checksum is wrong, as after a bad save
     unsigned stated_length = 0;  // the length the header states; 0 for the data's own
+    uint8_t data_flag = 0xFF;    // the data block's flag byte: 255 as SAVE writes it
 };
 
 // The files of a game tape: a BASIC loader, the runtime as CODE at 0x7000, and

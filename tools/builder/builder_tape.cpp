@@ -142,7 +142,7 @@ bool tape_bytes(const std::vector<tape_file> &files, bool tzx, std::vector<uint8
     std::unique_ptr<libspectrum_tape, tape_deleter> tape(libspectrum_tape_alloc());
     for (const tape_file &f : files) {
         append_rom_block(tape.get(), block_bytes(0x00, header_payload(f), false));
-        append_rom_block(tape.get(), block_bytes(0xFF, f.data, f.bad_checksum));
+        append_rom_block(tape.get(), block_bytes(f.data_flag, f.data, f.bad_checksum));
     }
     libspectrum_byte *buffer = nullptr;
     size_t length = 0;
