@@ -85,7 +85,6 @@ char32_t shown_char(char32_t c) {
 // so it can never come just before a wait and leave it unanswered.
 volatile sig_atomic_t size_changed;
 sigset_t waiting_mask;  // the signal mask during that wait: SIGWINCH let in
-int pushed_back;        // bytes given back to curses, to be read before any wait
 int scroll_top;         // the top row of the writer's last scroll: rows above it stay put
 
 void note_size_change(int) { size_changed = 1; }
@@ -102,24 +101,33 @@ void watch_size_changes(void) {
     sigdelset(&waiting_mask, SIGWINCH);
 }
 
-void give_back(int b) {
-    ungetch(b);
-    pushed_back++;
-}
-
 // Until a key can be read or the size changed: the screen is brought up to
 // date first, as curses does before it reads.
 void wait_for_input(WINDOW *window) {
-    if (pushed_back > 0 || size_changed) return;
+    if (size_changed) return;
     wrefresh(window);
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     ppoll(&p, 1, nullptr, &waiting_mask);
 }
 
-int next_byte(WINDOW *window) {
+// A byte that curses holds already, or ERR: one given back by korvel, or one
+// curses read after an Escape while it looked for a function key's sequence.
+// Such bytes are no longer in standard input, so waiting there would leave
+// them unread until the next key.
+int byte_at_hand(WINDOW *window) {
+    wtimeout(window, 0);
     int b = wgetch(window);
-    if (pushed_back > 0) pushed_back--;
+    wtimeout(window, -1);
     return b;
+}
+
+// The next byte of input, or KEY_RESIZE once the size changed.
+int next_input(WINDOW *window) {
+    if (size_changed) return KEY_RESIZE;
+    int b = byte_at_hand(window);
+    if (b != ERR) return b;
+    wait_for_input(window);
+    return size_changed ? KEY_RESIZE : wgetch(window);
 }
 
 void curses_open(void) {
@@ -215,10 +223,10 @@ char32_t utf8_typed(WINDOW *window, int lead) {
     int have = 1;
     wtimeout(window, 200);  // the rest of a character comes with it
     while (have <= follow) {
-        int b = next_byte(window);
+        int b = wgetch(window);
         if (b == ERR) break;
         if ((b & 0xC0) != 0x80 || b > 0xFF) {
-            give_back(b);
+            ungetch(b);
             break;
         }
         bytes[have++] = (unsigned char)b;
@@ -226,7 +234,7 @@ char32_t utf8_typed(WINDOW *window, int lead) {
     wtimeout(window, -1);
     char32_t c;
     int used = utf8_decode(bytes, have, &c);
-    for (int i = have - 1; i >= used; i--) give_back(bytes[i]);
+    for (int i = have - 1; i >= used; i--) ungetch(bytes[i]);
     return c;
 }
 
@@ -256,8 +264,6 @@ void show_again(WINDOW *window) {
     doupdate();
 }
 
-// One key in korvel's codes; a change of size is DEV_KEY_RESIZE when
-// report_resize is set and otherwise no key at all.
 // The screen takes the terminal's new size. When it has fewer rows than the
 // cursor's, the rows of the scrolling area move up first, as a scroll would
 // move them: the newest text and the line being typed stay on the screen (the
@@ -287,11 +293,12 @@ void fail_if_output_gone(void) {
     if (write(STDOUT_FILENO, "", 0) < 0) output_failed(errno);
 }
 
+// One key in korvel's codes; a change of size is DEV_KEY_RESIZE when
+// report_resize is set and otherwise no key at all.
 int read_key(WINDOW *window, int report_resize) {
     for (int errors = 0;;) {
         fail_if_output_gone();
-        wait_for_input(window);
-        int k = size_changed ? KEY_RESIZE : next_byte(window);
+        int k = next_input(window);
         if (k == ERR) {
             if (input_closed(++errors)) return KEY_INPUT_GONE;
             continue;

@@ -87,6 +87,21 @@ TEST_F(PtyEditor, EscapeClearsAndDollarCutsAtTheCursor) {
     finish(*s);
 }
 
+// An Escape and the key right behind it arrive together (as Alt and a letter
+// do): curses has read the second one already while it looked for a function
+// key, and it must be typed at once, not when the next key comes.
+TEST_F(PtyEditor, AKeyArrivingWithAnEscapeIsTypedAtOnce) {
+    auto s = start(1);
+    ASSERT_TRUE(shows_row(*s, 0, ">_"));
+    s->send("ab");
+    ASSERT_TRUE(shows_row(*s, 0, ">AB_")) << s->screen_text();
+    s->send("\x1b" "c");
+    ASSERT_TRUE(shows_row(*s, 0, ">C_")) << s->screen_text();
+    s->send(keys::enter);
+    ASSERT_TRUE(shows_row(*s, 1, "(C)")) << s->screen_text();
+    finish(*s);
+}
+
 TEST_F(PtyEditor, FullLineIgnoresLettersButStillEdits) {
     auto s = start(1);
     ASSERT_TRUE(shows_row(*s, 0, ">_"));
