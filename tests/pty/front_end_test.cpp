@@ -54,10 +54,10 @@ TEST_P(PtyFrontEnd, PlainStreamAtATerminalShowsEachTypedLineOnce) {
     ASSERT_TRUE(s.wait_for_text(std::string(c.place) + "\n>")) << s.screen_text();
     EXPECT_TRUE(s.terminal_canonical());  // no curses: the terminal reads whole lines
     s.send("mirar\r");
-    ASSERT_TRUE(s.wait_for_text("Ves una cueva.")) << s.screen_text();
-    // The terminal's own echo, then the answer right below it: no second copy.
-    EXPECT_EQ(s.screen_text().rfind(std::string(c.place) + "\n>mirar\nVes una cueva.\n>\n\n", 0), 0u)
-        << s.screen_text();
+    // The terminal's own echo, then the answer right below it and the next
+    // prompt: no second copy. The answer and the prompt may come in two writes.
+    std::string expected = std::string(c.place) + "\n>mirar\nVes una cueva.\n>\n\n";
+    EXPECT_TRUE(s.wait_for([&] { return s.screen_text().rfind(expected, 0) == 0; })) << s.screen_text();
     s.send("\x04");  // end of input at the terminal
     int status = s.wait_exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
