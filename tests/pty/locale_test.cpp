@@ -52,8 +52,8 @@ TEST_P(PtyLocale, LettersShowAndTypedLettersNeverStopTheEditor) {
     EXPECT_EQ(s.row_text(1), c.graphics);
     s.send(c.typed_o);
     s.send("x");
-    ASSERT_TRUE(s.wait_for([&] { return s.row_text(2).size() > 3; })) << "no key after the typed letter\n"
-                                                                       << s.screen_text();
+    ASSERT_TRUE(s.wait_for([&] { return s.row_text(2).find('X') != std::string::npos; }))
+        << "no key after the typed letter\n" << s.screen_text();
     s.send(keys::enter);
     ASSERT_TRUE(s.wait_for([&] { return s.row_text(3) == c.typed_line; })) << s.screen_text();
     s.send("x");

@@ -49,6 +49,12 @@ TEST(PtyResize, TheEditedLineKeepsWhatWasTypedAndTakesTheNewWidth) {
     ASSERT_TRUE(shows_row(s, 0, ">_")) << s.screen_text();
     s.send("fin");  // 8 columns leave room for two letters
     ASSERT_TRUE(shows_row(s, 0, ">FI_")) << s.screen_text();
+    // The n changes nothing that shows: the keys after it prove it was read
+    // before the size changes.
+    s.send(pty_key::home);
+    ASSERT_TRUE(shows_row(s, 0, ">_FI")) << s.screen_text();
+    s.send(pty_key::end);
+    ASSERT_TRUE(shows_row(s, 0, ">FI_")) << s.screen_text();
     s.resize(25, 80, true);
     ASSERT_TRUE(shows_row(s, 0, ">FI_")) << s.screen_text();
     s.send("n abcdefghij");
