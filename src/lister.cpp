@@ -322,10 +322,10 @@ std::string parameter_text(int code, int index, int value, const vocabulary &v) 
         int type;
     } word_kinds[] = {{PARAM_NOUN, NOUN}, {PARAM_ADJECTIVE, ADJECTIVE}, {PARAM_ADVERB, 1}, {PARAM_PREPOSITION, 4}};
     parameter_kind kind = condact_parameter_kind(code, index);
-    if (kind == PARAM_OBJECT || kind == PARAM_CONTAINER) {
+    if ((kind == PARAM_OBJECT || kind == PARAM_CONTAINER) && value < n_obj) {
         int first = 0;
-        while (first < n_obj && objwords[first].noun != objwords[value].noun) first++;
-        std::string noun = value < n_obj && first == value ? v.word_of_type(objwords[value].noun, NOUN) : "";
+        while (objwords[first].noun != objwords[value].noun) first++;
+        std::string noun = first == value ? v.word_of_type(objwords[value].noun, NOUN) : "";
         if (!noun.empty()) return noun;
     }
     for (const auto &w : word_kinds)
@@ -393,9 +393,10 @@ void put_control(std::string &out, char layout) {
            "\nsysmess " + number(n_sysmess) + "\nprocesses " + number(n_pro) + "\n";
 }
 
-void put_hex_bytes(std::string &out, const byte *data, long count, bool &cut) {
+// Bytes from..from+count-1 of the run at data, in hex.
+void put_hex_bytes(std::string &out, const byte *data, long from, long count, bool &cut) {
     static const char digits[] = "0123456789ABCDEF";
-    for (long i = 0; i < count; i++) {
+    for (long i = from; i < from + count; i++) {
         int b = run_byte(data, i, -1);
         if (b < 0) {
             cut = true;
@@ -411,7 +412,8 @@ void put_charsets(std::string &out) {
     out += "\n/CHR\n";
     bool cut = false;
     for (int set = 0; set < n_charsets; set++) {
-        put_hex_bytes(out, charsets + 768L * set, 768, cut);
+        // An offset, not a pointer: the sets may lie past the image's end.
+        put_hex_bytes(out, charsets, 768L * set, 768, cut);
         out += "\n";
     }
     if (cut) out += std::string("; the character sets ") + past_the_end + "; zeros stand for the missing bytes\n";
