@@ -13,6 +13,7 @@
 #include "korvel.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ enum { VERB = 0, NOUN = 2, ADJECTIVE = 3 };
 const char *const past_the_end = "runs past the end of memory; it ends there";
 
 std::string number(int n) { return std::to_string(n); }
+
+// A damaged table can send the listing over the same bytes again and again
+// (a process table of thousands of entries, each with a condact list running
+// over most of memory: hundreds of megabytes from two wrong bytes). Past this
+// size the listing ends with a comment instead of taking all the machine's
+// memory; a real database lists in well under a megabyte.
+constexpr size_t most_listing_bytes = size_t(16) << 20;
+bool listing_full(size_t size) { return size >= most_listing_bytes; }
 
 // ---------------------------------------------------------------------------
 // Characters
@@ -131,7 +140,7 @@ void put_text_entry(std::string &out, int n, const byte *text) {
 void put_texts(std::string &out, const char *section, const byte *const *table, int count) {
     if (count == 0) return;
     out += std::string("\n/") + section + "\n";
-    for (int i = 0; i < count; i++) put_text_entry(out, i, table[i]);
+    for (int i = 0; i < count && !listing_full(out.size()); i++) put_text_entry(out, i, table[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +285,7 @@ std::string position_name(int p) {
 void put_objects(std::string &out, const vocabulary &v) {
     if (n_obj == 0) return;
     out += "\n/OBJ\n";
-    for (int i = 0; i < n_obj; i++) {
+    for (int i = 0; i < n_obj && !listing_full(out.size()); i++) {
         int attributes = objweight[i];
         std::string line = number(i) + " " + position_name(objinitpos[i]) + " " + v.name(objwords[i].noun, NOUN, true) +
                            " " + v.name(objwords[i].adj, ADJECTIVE, true) + " " + number(attributes & 0x3F);
@@ -291,7 +300,7 @@ void put_objects(std::string &out, const vocabulary &v) {
 
 void put_connections(std::string &out, const vocabulary &v) {
     std::string section;
-    for (int l = 0; l < n_loc; l++) {
+    for (int l = 0; l < n_loc && !listing_full(out.size() + section.size()); l++) {
         std::string pairs;
         bool cut = false;
         for (long pair = 0;; pair += 2) {
@@ -340,7 +349,7 @@ std::string parameter_text(int code, int index, int value, const vocabulary &v) 
 // marker or a code that no condact has.
 void put_condacts(std::string &out, unsigned address, const vocabulary &v) {
     const byte *list = img_ptr(address);
-    for (long at = 0;;) {
+    for (long at = 0; !listing_full(out.size());) {
         int code = run_byte(list, at, -1);
         if (code == 0xFF) return;
         if (code < 0) {
@@ -366,7 +375,7 @@ void put_condacts(std::string &out, unsigned address, const vocabulary &v) {
 
 void put_process_table(std::string &out, int n, const vocabulary &v) {
     out += "\n/PRO " + number(n) + "\n";
-    for (long entry = 0;; entry++) {
+    for (long entry = 0; !listing_full(out.size()); entry++) {
         int b[4];
         for (int k = 0; k < 4; k++) b[k] = run_byte(pro[n], entry * 4 + k, -1);
         if (b[0] == 0) return;
@@ -445,13 +454,23 @@ std::string database_listing(const char *source_name) {
     v.words = read_vocabulary(vocabulary_cut);
     put_vocabulary(out, v, vocabulary_cut);
     put_abbreviations(out);
-    put_texts(out, "STX", sysmess, n_sysmess);
-    put_texts(out, "MTX", mess, n_mess);
-    put_texts(out, "LTX", locdesc, n_loc);
-    put_objects(out, v);
-    put_connections(out, v);
-    for (int n = 0; n < n_pro; n++) put_process_table(out, n, v);
-    put_charsets(out);
-    put_graphics(out);
+    const std::function<void()> parts[] = {
+        [&] { put_texts(out, "STX", sysmess, n_sysmess); },
+        [&] { put_texts(out, "MTX", mess, n_mess); },
+        [&] { put_texts(out, "LTX", locdesc, n_loc); },
+        [&] { put_objects(out, v); },
+        [&] { put_connections(out, v); },
+        [&] {
+            for (int n = 0; n < n_pro && !listing_full(out.size()); n++) put_process_table(out, n, v);
+        },
+        [&] { put_charsets(out); },
+        [&] { put_graphics(out); },
+    };
+    for (const auto &part : parts) {
+        part();
+        if (listing_full(out.size()))
+            return out + "\n; the listing stops here: it has grown past " + number(int(most_listing_bytes >> 20)) +
+                   " MB, which only a damaged database makes it do\n";
+    }
     return out;
 }

@@ -323,6 +323,26 @@ TEST(Lister, DamagedPartsListAsFarAsTheyGo) {
     }
 }
 
+// Two thousand entries of process table 0 each name one list of a thousand
+// INVENs: twenty megabytes of listing from a few kilobytes of memory. The
+// listing stops with a comment at its bound instead.
+TEST(Lister, AListingThatWouldNeverEndStopsWithAComment) {
+    std::string entries = "0x6000", condacts = "0x8000";
+    for (int i = 0; i < 2000; i++) entries += " 2 2 0x00 0x80";
+    for (int i = 0; i < 1000; i++) condacts += " 18";
+    std::string source = "/PRO 0\n> _ _ DONE\n/RAW\n0xFFD9 0x00 0x5F\n0x5F00 0x00 0x60\n" + entries + "\n" +
+                         condacts + " 0xFF\n";
+    std::string snapshot = build_snapshot_file(source, ".sna");
+    ASSERT_FALSE(snapshot.empty());
+    run_result r = list_with_korvel(snapshot);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n/PRO 0\n> 2 2\n    INVEN\n"), std::string::npos) << r.out.substr(0, 2000);
+    const std::string stop = "; the listing stops here: it has grown past 16 MB";
+    ASSERT_GT(r.out.size(), stop.size());
+    EXPECT_NE(r.out.find(stop, r.out.size() - 200), std::string::npos) << r.out.substr(r.out.size() - 200);
+    EXPECT_LT(r.out.size(), size_t(17) << 20);
+}
+
 TEST(Lister, WhatIsNotADatabaseIsRefusedAsForPlay) {
     std::string path = fixture_path("nothing.sna");
     write_file_bytes(path, std::vector<uint8_t>(49179, 0));
