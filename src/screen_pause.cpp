@@ -20,7 +20,7 @@ constexpr char32_t pause_mark = 0x25BC;  // ▼, when the adventure has no promp
 
 // The prompt as the screen shows it: the printable characters of message 32
 // (abbreviations expanded, colours and character sets left out, since it is
-// shown in the default colours), on one row.
+// shown in the default colours), on one row: its first line that has any.
 int pause_text(char32_t *text, int room) {
     char decoded[256];
     const byte *message = pause_message < n_sysmess ? sysmess[pause_message] : nullptr;
@@ -32,7 +32,10 @@ int pause_text(char32_t *text, int room) {
             if (!*++p) break;  // the control's parameter
             continue;
         }
-        if (code == 10) break;
+        if (code == 7 || code == 10) {  // the text's newline, or one written as a raw code
+            if (length > 0) break;
+            continue;  // a newline before the prompt's words: they still show
+        }
         if (code < 32 || code > 163) continue;
         text[length++] = display_char(grf_shown_byte(code));
     }

@@ -113,4 +113,19 @@ TEST(PtyPause, AnAdventureWithoutAPromptShowsAMark) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Only one row is free for the prompt: the first line of message 32 that
+// holds text.
+TEST(PtyPause, ThePromptIsTheFirstLineOfItsMessage) {
+    std::string source = "/STX\n32 \"\\nSigue\\n(pulsa)\"\n/MTX\n0 \"" + numbered("L", 30) + "\"\n";
+    std::string snap = build_snapshot_file(source, ".sna");
+    pty_session s({KORVEL_TEST_DRIVER, snap, "mess:0", "wait"});
+    ASSERT_TRUE(s.wait_for([&] { return s.row_text(0) == "L01" && !s.row_text(24).empty(); })) << s.screen_text();
+    EXPECT_EQ(s.row_text(24), "Sigue") << s.screen_text();
+    expect_lines(s, 0, 23, "L", 1);
+    s.send("x");
+    ASSERT_TRUE(shows_row(s, 24, "L30")) << s.screen_text();
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
