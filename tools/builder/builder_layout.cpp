@@ -145,6 +145,87 @@ int locations_used(const adventure &adv) {
                     adv.connections.empty() ? 0 : adv.connections.rbegin()->first + 1);
 }
 
+// The object tables, one entry per object: its name's handle and its bytes.
+struct object_columns {
+    std::vector<long> names;
+    bytes initial, words, attributes;
+};
+
+object_columns add_objects(const adventure &adv, int n_obj, blobs &laid) {
+    int objects = std::max(n_obj, adv.objects.empty() ? 0 : adv.objects.rbegin()->first + 1);
+    object_columns c;
+    for (int i = 0; i < objects; i++) {
+        auto it = adv.objects.find(i);
+        if (it == adv.objects.end()) {
+            // A gap in the object numbers: a nameless object that is never created.
+            c.names.push_back(-1);
+            c.initial.push_back(252);
+            c.words.insert(c.words.end(), {255, 255});
+            c.attributes.push_back(0);
+            continue;
+        }
+        const object_def &o = it->second;
+        c.names.push_back(laid.add(encode_text(o.name)));
+        c.initial.push_back((uint8_t)o.initial);
+        c.words.insert(c.words.end(), {(uint8_t)o.noun, (uint8_t)o.adjective});
+        c.attributes.push_back((uint8_t)o.attributes);
+    }
+    return c;
+}
+
+// One connection list per location; a location without connections (-1)
+// takes the empty list.
+std::vector<long> add_exit_lists(const adventure &adv, int count, blobs &laid) {
+    std::vector<long> exits;
+    for (int l = 0; l < count; l++) {
+        auto it = adv.connections.find(l);
+        if (it == adv.connections.end()) {
+            exits.push_back(-1);
+            continue;
+        }
+        bytes list;
+        for (auto [word, dest] : it->second) list.insert(list.end(), {(uint8_t)word, (uint8_t)dest});
+        list.push_back(0xFF);
+        exits.push_back(laid.add(list));
+    }
+    return exits;
+}
+
+// The condact list of every entry of every table, by table.
+std::vector<std::vector<long>> add_condact_lists(const adventure &adv, int tables, blobs &laid) {
+    std::vector<std::vector<long>> lists(tables);
+    for (int n = 0; n < tables; n++) {
+        auto it = adv.processes.find(n);
+        if (it != adv.processes.end())
+            for (const process_entry &e : it->second) lists[n].push_back(laid.add(e.condacts));
+    }
+    return lists;
+}
+
+// The process tables, once their condact lists have addresses: four bytes an
+// entry (verb, noun, the list's address) and an entry of zeros at the end. A
+// table the source leaves out takes the shared empty one.
+std::vector<unsigned> put_process_tables(const adventure &adv, const std::vector<std::vector<long>> &condact_lists,
+                                         const blobs &laid, memory_writer &mem, unsigned empty_table) {
+    std::vector<unsigned> processes;
+    for (int n = 0; n < (int)condact_lists.size(); n++) {
+        auto it = adv.processes.find(n);
+        if (it == adv.processes.end()) {
+            processes.push_back(empty_table);
+            continue;
+        }
+        bytes table;
+        for (size_t k = 0; k < it->second.size(); k++) {
+            const process_entry &e = it->second[k];
+            unsigned list = laid.at(condact_lists[n][k], 0);
+            table.insert(table.end(), {(uint8_t)e.verb, (uint8_t)e.noun, (uint8_t)(list & 0xFF), (uint8_t)(list >> 8)});
+        }
+        table.insert(table.end(), 4, 0);  // verb 0 ends the table
+        processes.push_back(mem.put(table));
+    }
+    return processes;
+}
+
 }  // namespace
 
 table_counts counts_of(const adventure &adv) {
@@ -183,73 +264,20 @@ void lay_out(const adventure &adv, bytes &image) {
     std::vector<long> messages = add_texts(laid, adv.messages, n_mess);
     std::vector<long> locations = add_texts(laid, adv.locations, n_loc);
 
-    int objects = std::max(n_obj, adv.objects.empty() ? 0 : adv.objects.rbegin()->first + 1);
-    std::vector<long> names;
-    bytes initial, words, attributes;
-    for (int i = 0; i < objects; i++) {
-        auto it = adv.objects.find(i);
-        if (it == adv.objects.end()) {
-            // A gap in the object numbers: a nameless object that is never created.
-            names.push_back(-1);
-            initial.push_back(252);
-            words.insert(words.end(), {255, 255});
-            attributes.push_back(0);
-            continue;
-        }
-        const object_def &o = it->second;
-        names.push_back(laid.add(encode_text(o.name)));
-        initial.push_back((uint8_t)o.initial);
-        words.insert(words.end(), {(uint8_t)o.noun, (uint8_t)o.adjective});
-        attributes.push_back((uint8_t)o.attributes);
-    }
-
-    int exit_lists = std::max(n_loc, loc_used);
-    std::vector<long> exits;
-    for (int l = 0; l < exit_lists; l++) {
-        auto it = adv.connections.find(l);
-        if (it == adv.connections.end()) {
-            exits.push_back(-1);
-            continue;
-        }
-        bytes list;
-        for (auto [word, dest] : it->second) list.insert(list.end(), {(uint8_t)word, (uint8_t)dest});
-        list.push_back(0xFF);
-        exits.push_back(laid.add(list));
-    }
-
+    object_columns objects = add_objects(adv, n_obj, laid);
+    std::vector<long> exits = add_exit_lists(adv, std::max(n_loc, loc_used), laid);
     int tables = std::max(n_pro, adv.processes.empty() ? 0 : adv.processes.rbegin()->first + 1);
-    std::vector<std::vector<long>> condact_lists(tables);
-    for (int n = 0; n < tables; n++) {
-        auto it = adv.processes.find(n);
-        if (it != adv.processes.end())
-            for (const process_entry &e : it->second) condact_lists[n].push_back(laid.add(e.condacts));
-    }
+    std::vector<std::vector<long>> condact_lists = add_condact_lists(adv, tables, laid);
     laid.place(mem);
+    std::vector<unsigned> processes = put_process_tables(adv, condact_lists, laid, mem, empty_table);
 
-    std::vector<unsigned> processes;
-    for (int n = 0; n < tables; n++) {
-        auto it = adv.processes.find(n);
-        if (it == adv.processes.end()) {
-            processes.push_back(empty_table);
-            continue;
-        }
-        bytes table;
-        for (size_t k = 0; k < it->second.size(); k++) {
-            const process_entry &e = it->second[k];
-            unsigned list = laid.at(condact_lists[n][k], 0);
-            table.insert(table.end(), {(uint8_t)e.verb, (uint8_t)e.noun, (uint8_t)(list & 0xFF), (uint8_t)(list >> 8)});
-        }
-        table.insert(table.end(), 4, 0);  // verb 0 ends the table
-        processes.push_back(mem.put(table));
-    }
-
-    unsigned initial_at = mem.put(initial);
-    unsigned words_at = mem.put(words);
-    unsigned attributes_at = mem.put(attributes);
+    unsigned initial_at = mem.put(objects.initial);
+    unsigned words_at = mem.put(objects.words);
+    unsigned attributes_at = mem.put(objects.attributes);
     unsigned colour_at = mem.put_byte((uint8_t)adv.colour);
 
     poke_word(image, 0xFFD9, mem.put(word_list(processes)));
-    poke_word(image, 0xFFDB, mem.put(word_list(addresses(laid, names, empty_text))));
+    poke_word(image, 0xFFDB, mem.put(word_list(addresses(laid, objects.names, empty_text))));
     poke_word(image, 0xFFDD, mem.put(word_list(addresses(laid, locations, empty_text))));
     poke_word(image, 0xFFDF, mem.put(word_list(addresses(laid, messages, empty_text))));
     poke_word(image, 0xFFE1, mem.put(word_list(addresses(laid, sysmess, empty_text))));
