@@ -143,6 +143,19 @@ bytes expected_vocabulary_entry(const char *five, int number, int type) {
 // Layout
 // ---------------------------------------------------------------------------
 
+// The game finds set k at 768 * k bytes from the first, so the sets lie one
+// after the other even when two are the same.
+TEST(BuilderLayout, CharacterSetsLieOneAfterTheOtherEvenWhenTheyAreTheSame) {
+    bytes image = build_image("/CHR\n" + hex_charset(3) + "\n" + hex_charset(5) + "\n" + hex_charset(3) + "\n");
+    ASSERT_EQ(image.size(), 65536u);
+    EXPECT_EQ(image[0x9449], 3);
+    unsigned charsets = word_at(image, 0x944A);
+    const int seeds[] = {3, 5, 3};
+    for (int set = 0; set < 3; set++)
+        for (int i = 0; i < 768; i++)
+            ASSERT_EQ(image[charsets + 768 * set + i], (i * 7 + seeds[set]) & 0xFF) << "set " << set << ", byte " << i;
+}
+
 TEST(BuilderLayout, EverySectionLandsWhereTheDatabaseSaysItIs) {
     bytes image = build_image(every_section_source());
     ASSERT_EQ(image.size(), 65536u);

@@ -249,8 +249,11 @@ void lay_out(const adventure &adv, bytes &image) {
     for (int n : {n_obj, n_loc, n_mess, n_sysmess, n_pro})
         if (n > 255) throw source_error(adv.last_line, "a table has more than 255 entries");
 
-    unsigned charsets = mem.next;
-    for (const bytes &set : adv.charsets) mem.put(set);
+    // One run for all the sets: the game finds set k 768 * k bytes after the
+    // first, so a set that is the same as another is laid out again.
+    bytes all_sets;
+    for (const bytes &set : adv.charsets) all_sets.insert(all_sets.end(), set.begin(), set.end());
+    unsigned charsets = all_sets.empty() ? mem.next : mem.put(all_sets);
     unsigned abbreviations = mem.put(abbreviation_table(adv.abbreviations));
     unsigned vocabulary = mem.put(vocabulary_bytes(adv.vocabulary));
 
