@@ -48,6 +48,20 @@ static int control_complete(const byte *p) { return ring_distance(p, rb_ptr) >= 
 
 enum control_pass { NOT_A_CONTROL, CONTROL_PASSED, CONTROL_INCOMPLETE };
 
+// Where the last wrap scan stopped, when it showed nothing: the scan of the
+// unfinished line is the same from the read position up to there as long as
+// nothing is shown, the line's column and the width stay put and the ring only
+// grows, so the next scan goes on from there instead of starting again.
+struct kept_scan {
+    int valid;
+    byte *scan;
+    int diff, lastword_diff, have_break;
+    int col, line_width;
+};
+static kept_scan kept;
+
+static void forget_scan(void) { kept.valid = 0; }
+
 // Passes the control at the read position (with its parameter) to the screen.
 // Items are left where they are, and so is a colour control whose parameter
 // has not arrived yet.
@@ -72,6 +86,7 @@ static control_pass pass_control(void) {
 // Passes the controls at the read position to the screen, stopping at the
 // first item (or at a control still waiting for its parameter).
 static void show_leading_controls(void) {
+    forget_scan();
     while (!ring_empty() && pass_control() == CONTROL_PASSED) {
     }
 }
@@ -123,6 +138,7 @@ static int show_printable_run(int most) {
 }
 
 void rb_display(int numchars) {
+    forget_scan();
     if (showingdebug && !ring_empty()) {
         grf_separator();
         showingdebug = 0;
@@ -190,6 +206,13 @@ void rb_check(void) {
     // line); one that opens the pending text of a line already holding text
     // is one: that text ends the line and the space is dropped.
     int have_break = 0;
+    if (kept.valid && kept.col == rb_col && kept.line_width == line_width) {
+        scan = kept.scan;
+        diff = kept.diff;
+        lastword_diff = kept.lastword_diff;
+        have_break = kept.have_break;
+    }
+    int showed = 0;  // then the state at the end is not that of a scan from the start
     while (scan != rb_ptr) {
         // Characters other than spaces that leave the line short of full are
         // only counted: the loop below would do no more with them.
@@ -198,7 +221,7 @@ void rb_check(void) {
         if (scan == rb_ptr) break;
         int c = *scan;
         if (is_colour_control(c)) {
-            if (!control_complete(scan)) return;
+            if (!control_complete(scan)) break;
             scan = ring_next(ring_next(scan));
             continue;
         }
@@ -207,6 +230,7 @@ void rb_check(void) {
             continue;
         }
         if (c == 7) {
+            showed = 1;
             rb_display(diff + 1);
             diff = 0;
             lastword_diff = 0;
@@ -221,6 +245,7 @@ void rb_check(void) {
             scan = ring_next(scan);
         }
         if (rb_col + diff < line_width) continue;
+        showed = 1;
         if (have_break)
             break_at_space(scan, diff, lastword_diff, line_width);
         else
@@ -229,6 +254,7 @@ void rb_check(void) {
         lastword_diff = 0;
         have_break = 0;
     }
+    kept = {!showed, scan, diff, lastword_diff, have_break, rb_col, line_width};
 }
 
 void rb_update(void) {
