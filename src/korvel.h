@@ -83,6 +83,13 @@ inline const byte *run_bytes(const byte *p, long i, long n) {
     }
     return run_bytes_slow(p, i, n);
 }
+// How many bytes of the run from byte i on lie in the image: 0 when byte i
+// does not (past the image's end, or in a filler), for reading them straight.
+inline long run_bytes_in_image(const byte *p, long i) {
+    unsigned long at = (unsigned long)(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(zxmem));
+    if (at >= sizeof zxmem || i < 0 || (unsigned long)i >= sizeof zxmem - at) return 0;
+    return (long)(sizeof zxmem - at - (unsigned long)i);
+}
 // The 16-bit little-endian word at an image address; a byte beyond 0xFFFF reads as 0.
 unsigned img_word(unsigned addr);
 // A pointer into the image for a 16-bit address.

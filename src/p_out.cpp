@@ -36,6 +36,16 @@ static long ring_distance(const byte *from, const byte *to) {
     return d < 0 ? d + ring_size : d;
 }
 
+// Where the bytes to read from `from` on stop being one run in memory: at the
+// write position, at the ring's last byte, or after `most` bytes.
+static byte *readable_end(byte *from, long most) {
+    byte *end = from <= rb_ptr ? rb_ptr : rb + ring_size;
+    return end - from > most ? from + most : end;
+}
+
+// The position after `p`, where a run that reached the ring's last byte goes on.
+static byte *wrapped(byte *p) { return p == rb + ring_size ? rb : p; }
+
 static int ring_empty(void) { return rb_out == rb_ptr; }
 static int ring_full(void) { return ring_next(rb_ptr) == rb_out; }
 
@@ -129,7 +139,12 @@ static int show_printable_run(int most) {
     int n = 0;
     if (most > widest_line) most = widest_line;
     byte *at = rb_out;
-    for (; n < most && at != rb_ptr && is_printable(*at); at = ring_next(at)) run[n++] = *at;
+    while (n < most && at != rb_ptr) {
+        byte *end = readable_end(at, most - n), *p = at;
+        for (; p != end && is_printable(*p); p++) run[n++] = *p;
+        at = wrapped(p);
+        if (p != end) break;
+    }
     rb_out = at;
     run[n] = 31;  // the screen writer's end byte
     rb_col += n;
@@ -195,6 +210,19 @@ static void cut_line(int &diff, int line_width) {
     diff -= room;
 }
 
+// Counts the characters from `scan` on that are neither spaces nor controls
+// while the line stays short of `fits`; returns where it stopped.
+static byte *skip_plain(byte *scan, int &diff, int fits) {
+    while (scan != rb_ptr && diff + 1 < fits) {
+        byte *end = readable_end(scan, fits - 1 - diff), *p = scan;
+        while (p != end && *p > ' ') p++;
+        diff += (int)(p - scan);
+        scan = wrapped(p);
+        if (p != end) break;
+    }
+    return scan;
+}
+
 void rb_check(void) {
     if (ring_empty()) return;
     int line_width = wrap_width();
@@ -216,8 +244,7 @@ void rb_check(void) {
     while (scan != rb_ptr) {
         // Characters other than spaces that leave the line short of full are
         // only counted: the loop below would do no more with them.
-        for (int fits = line_width - rb_col; scan != rb_ptr && *scan > ' ' && diff + 1 < fits; diff++)
-            scan = ring_next(scan);
+        scan = skip_plain(scan, diff, line_width - rb_col);
         if (scan == rb_ptr) break;
         int c = *scan;
         if (is_colour_control(c)) {
@@ -285,7 +312,9 @@ static const byte *text_of(const byte *const *table, int no) {
 // Stored byte i of a text, or the end marker if it would lie outside the image.
 static int stored(const byte *text, long i) { return run_byte(text, i, stored_end); }
 
-void out_abb(int no) {
+// Inlined in the message printer: texts full of tokens call it for most of
+// their characters.
+[[gnu::always_inline]] static inline void put_abbreviation(int no) {
     const byte *a = (no >= 0 && no < 256) ? abbindex[no] : nullptr;
     if (!a) return;
     for (long i = 0;; i++) {
@@ -300,17 +329,33 @@ void out_abb(int no) {
     }
 }
 
+void out_abb(int no) { put_abbreviation(no); }
+
 // Stores the plain characters of a text from byte i on (not "_", no token,
 // no control) while the ring has room, as rb_putchar would one by one;
-// returns where it stopped.
+// returns where it stopped. It reads only bytes of the image, straight, and
+// leaves anything else to the caller's byte-by-byte way.
+static int is_plain_char(int v) { return v >= 32 && v < 164 && v != '_'; }
+
 static long put_plain_run(const byte *text, long i) {
+    if (!is_plain_char((byte)~stored(text, i))) return i;  // a token or a control: often so
     long room = ring_size - 1 - ring_distance(rb_out, rb_ptr);
     byte *at = rb_ptr;
-    for (; room > 0; room--, i++) {
-        int v = (byte)~stored(text, i);  // the end marker decodes to 31
-        if (v < 32 || v >= 164 || v == '_') break;
-        *at = (byte)v;
-        at = ring_next(at);
+    for (;;) {
+        long n = run_bytes_in_image(text, i), to_ring_end = rb + ring_size - at;
+        if (n > room) n = room;
+        if (n > to_ring_end) n = to_ring_end;
+        const byte *from = text + i;
+        long k = 0;
+        for (; k < n; k++) {
+            int v = (byte)~from[k];
+            if (!is_plain_char(v)) break;
+            at[k] = (byte)v;
+        }
+        i += k;
+        room -= k;
+        at = wrapped(at + k);
+        if (k < n || n == 0) break;
     }
     rb_ptr = at;
     return i;
@@ -329,7 +374,7 @@ void out_text(const byte *const *table, int no) {
             nocaps = 0;
         }
         if (v >= 164) {
-            out_abb(v - 164);
+            put_abbreviation(v - 164);
         } else if (v == 7 || is_charset_switch(v)) {
             rb_putchar(v);
         } else if (is_colour_control(v)) {
