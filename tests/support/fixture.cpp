@@ -4,6 +4,7 @@
 
 #include "builder.h"
 #include "korvel.h"
+#include "same_database.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,9 @@ std::string builder_error(const std::string &source, bool compress) {
     std::string error;
     build_options options;
     options.compress = compress;
-    if (build_image_from_source(source, fixture_source_name, options, image, error)) return "";
-    return error;
+    if (!build_image_from_source(source, fixture_source_name, options, image, error)) return error;
+    note_fixture_source(source, compress);
+    return "";
 }
 
 std::vector<uint8_t> build_image(const std::string &source, bool compress) {
@@ -64,6 +66,7 @@ std::vector<uint8_t> build_image(const std::string &source, bool compress) {
         ADD_FAILURE() << "the fixture does not compile: " << error;
         return {};
     }
+    note_fixture_source(source, compress);
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include "builder.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "same_database.h"
 
 #include <gtest/gtest.h>
 
@@ -652,6 +653,7 @@ run_result run_builder(const std::string &arguments) {
 std::string write_source(const std::string &text) {
     std::string path = fixture_path("game.adv");
     write_file_bytes(path, bytes(text.begin(), text.end()));
+    note_fixture_source(text, false);
     return path;
 }
 
@@ -713,6 +715,8 @@ std::vector<std::string> warnings_of(const std::string &source, bool strict = fa
     options.strict = strict;
     if (!build_image_from_source(source, "game.adv", options, image, error, &warnings))
         ADD_FAILURE() << "does not build: " << error << "\n" << source;
+    else
+        note_fixture_source(source, false);
     return warnings;
 }
 

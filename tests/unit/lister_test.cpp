@@ -1,15 +1,13 @@
 // lister_test.cpp - korvel --list: the listing builds back into the same database.
 //
-// "The same" is judged by what the interpreter reads: every table that
-// load_zxmem builds, walked as the game walks it (texts to their end byte,
-// condact lists condact by condact, abbreviations to their last byte), plus
-// the layout that the character translation chooses. Where the builder lays
-// things out in memory may differ.
+// "The same" is what the interpreter reads (database_view in the test support);
+// where the builder lays things out in memory may differ.
 
 #include "builder.h"
 #include "fixture.h"
 #include "korvel.h"
 #include "run_binary.h"
+#include "same_database.h"
 
 #include <gtest/gtest.h>
 
@@ -20,130 +18,11 @@
 
 namespace {
 
-std::string hex(int b) {
-    char s[4];
-    snprintf(s, sizeof s, "%02x", b & 0xFF);
-    return s;
-}
-
-// Bytes of a run up to (not including) `end`, or to the end of memory.
-std::string run_to(const byte *p, int end) {
-    std::string out;
-    for (long i = 0;; i++) {
-        int b = run_byte(p, i, -1);
-        if (b < 0) return out;  // the game stops there as at the end byte
-        if (b == end) return out;
-        out += " " + hex(b);
-    }
-}
-
-std::string condact_list(unsigned address) {
-    const byte *list = img_ptr(address);
-    std::string out;
-    for (long at = 0;;) {
-        int code = run_byte(list, at, -1);
-        if (code < 0 || code == 0xFF) return out;
-        if (code > 107) return out + " #" + std::to_string(code);
-        int params = condact[code].params;
-        if (params > 0 && run_byte(list, at + params, -1) < 0) return out;
-        out += std::string(" ") + condact[code].name;
-        for (int p = 1; p <= params; p++) out += " " + std::to_string(run_byte(list, at + p, 0));
-        at += 1 + params;
-    }
-}
-
-// What the interpreter reads of the loaded database, one line per part.
-std::vector<std::string> database_view() {
-    std::vector<std::string> v;
-    v.push_back("counts " + std::to_string(n_obj) + " " + std::to_string(n_loc) + " " + std::to_string(n_mess) + " " +
-                std::to_string(n_sysmess) + " " + std::to_string(n_pro) + " " + std::to_string(n_charsets));
-    v.push_back("header " + hex(zxmem[0x9419]) + " " + hex(zxmem[0x9438]) + " " + hex(zxmem[0x943A]) +
-                " default " + hex(grf_defink) + " " + hex(grf_defpaper));
-    std::string udgs = "udg";
-    for (unsigned a = 0x9300; a < 0x9300 + 19 * 8; a++) udgs += " " + hex(zxmem[a]);
-    v.push_back(udgs);
-    std::string sets = "charsets";
-    for (long i = 0; i < 768L * n_charsets; i++) sets += hex(run_byte(charsets, i, 0));
-    v.push_back(sets);
-    for (int k = 0; k < 92; k++) {
-        std::string a = "abbreviation " + std::to_string(k) + ":";
-        for (long i = 0;; i++) {
-            int b = run_byte(abbindex[k], i, -1);
-            if (b < 0) break;
-            a += " " + hex(b & 0x7F);
-            if (b & 0x80) break;
-        }
-        v.push_back(a);
-    }
-    for (long at = 0;; at += 7) {
-        std::string entry = "word";
-        bool whole = true;
-        for (int k = 0; k < 7; k++) {
-            int b = run_byte(voc, at + k, -1);
-            whole = whole && b >= 0;
-            entry += " " + hex(b);
-        }
-        if (run_byte(voc, at, 0) == 0 || !whole) break;
-        v.push_back(entry);
-    }
-    const struct {
-        const char *name;
-        const byte *const *table;
-    } texts[] = {{"object", objname}, {"location", locdesc}, {"message", mess}, {"sysmess", sysmess}};
-    for (const auto &t : texts)
-        for (int i = 0; i < 256; i++) v.push_back(std::string(t.name) + " " + std::to_string(i) + ":" + run_to(t.table[i], 0xE0));
-    for (int l = 0; l < 256; l++) {
-        std::string e = "exits " + std::to_string(l) + ":";
-        for (long pair = 0;; pair += 2) {
-            int word = run_byte(locexits[l], pair, -1), dest = run_byte(locexits[l], pair + 1, -1);
-            if (word == 0xFF || word < 0 || dest < 0) break;
-            e += " " + std::to_string(word) + ">" + std::to_string(dest);
-        }
-        v.push_back(e);
-    }
-    for (int n = 0; n < 256; n++)
-        for (long entry = 0;; entry++) {
-            int b[4];
-            for (int k = 0; k < 4; k++) b[k] = run_byte(pro[n], entry * 4 + k, -1);
-            if (b[0] <= 0 || b[1] < 0 || b[2] < 0 || b[3] < 0) break;
-            v.push_back("process " + std::to_string(n) + " " + std::to_string(b[0]) + " " + std::to_string(b[1]) + ":" +
-                        condact_list(unsigned(b[2]) | unsigned(b[3]) << 8));
-        }
-    for (int i = 0; i < 256; i++)
-        v.push_back("object data " + std::to_string(i) + ": " + hex(objinitpos[i]) + " " + hex(objwords[i].noun) + " " +
-                    hex(objwords[i].adj) + " " + hex(objweight[i]));
-    std::string shown = "translation";
-    for (int i = 0; i < 256; i++) shown += " " + hex(translation_table[i]);
-    v.push_back(shown);
-    return v;
-}
-
-// Loads a snapshot as korvel does before play and describes what it reads.
-std::vector<std::string> view_of_snapshot(const std::string &path) {
-    memset(zxmem, 0, sizeof zxmem);
-    if (load_snapshot(path.c_str()) != 1) {
-        ADD_FAILURE() << "korvel cannot load " << path;
-        return {};
-    }
-    fill_translation_table();
-    return database_view();
-}
-
 // korvel --list [options] FILE, as a user runs it.
 run_result list_with_korvel(const std::string &file, std::vector<std::string> options = {}) {
     options.insert(options.begin(), "--list");
     options.push_back(file);
     return run_korvel_binary(options);
-}
-
-// The listing without its comment lines (the first names the file listed; a
-// damaged part has one where it stops, which its rebuilt form no longer needs).
-std::string body_of(const std::string &listing) {
-    std::string body;
-    size_t start = 0;
-    for (size_t nl; (nl = listing.find('\n', start)) != std::string::npos; start = nl + 1)
-        if (listing[listing.find_first_not_of(' ', start)] != ';') body += listing.substr(start, nl + 1 - start);
-    return body;
 }
 
 // Lists the snapshot, builds the listing, and checks that both databases read
@@ -158,16 +37,10 @@ std::string check_round_trip(const std::string &snapshot, const std::string &wha
         ADD_FAILURE() << what << ": the listing does not build:\n" << listed.out;
         return listed.out;
     }
-    std::vector<std::string> original = view_of_snapshot(snapshot), again = view_of_snapshot(rebuilt);
-    EXPECT_EQ(original.size(), again.size()) << what;
-    for (size_t i = 0; i < original.size() && i < again.size(); i++)
-        if (original[i] != again[i]) {
-            ADD_FAILURE() << what << ": the rebuilt database differs\n  original: " << original[i]
-                          << "\n  rebuilt:  " << again[i] << "\nlisting:\n" << listed.out;
-            break;
-        }
+    std::string difference = database_difference(snapshot, rebuilt);
+    EXPECT_EQ(difference, "") << what << ": the rebuilt database differs\nlisting:\n" << listed.out;
     run_result relisted = list_with_korvel(rebuilt, options);
-    EXPECT_EQ(body_of(relisted.out), body_of(listed.out)) << what << ": listing the rebuilt database differs";
+    EXPECT_EQ(listing_body(relisted.out), listing_body(listed.out)) << what << ": listing the rebuilt database differs";
     return listed.out;
 }
 
@@ -386,7 +259,7 @@ TEST(Lister, TapesListTheDatabaseChosen) {
         run_result from_tape = list_with_korvel(path, c.options);
         EXPECT_EQ(from_tape.status, 0) << from_tape.err;
         run_result from_snapshot = list_with_korvel(build_snapshot_file(c.source, ".sna"));
-        EXPECT_EQ(body_of(from_tape.out), body_of(from_snapshot.out)) << c.source;
+        EXPECT_EQ(listing_body(from_tape.out), listing_body(from_snapshot.out)) << c.source;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "korvel.h"
 #include "run_binary.h"
+#include "same_database.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,10 @@ std::string build_messages(const std::string &source, bool strict, std::vector<s
     std::string error;
     build_options options;
     options.strict = strict;
-    if (build_image_from_source(source, "game.adv", options, image, error, &warnings)) return "";
+    if (build_image_from_source(source, "game.adv", options, image, error, &warnings)) {
+        note_fixture_source(source, false);
+        return "";
+    }
     return error.empty() ? "does not build" : error;
 }
 
