@@ -174,6 +174,8 @@ void rb_check(void);
 void rb_display(int numchars);
 void rb_nextline(void);
 void rb_update(void);
+// Empties the ring as at the start of a run (tests and fuzz targets start each game so).
+void rb_reset(void);
 void rb_update_nextline(void);
 void out_newline(void);
 void input(void);

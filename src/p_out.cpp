@@ -112,6 +112,13 @@ static void show_leading_controls(void) {
     while (ring_full()) rb_display(1);
 }
 
+// The kept wrap scan points into the ring: an emptied ring must forget it.
+void rb_reset(void) {
+    rb_ptr = rb_out = rb;
+    rb_col = 0;
+    forget_scan();
+}
+
 void rb_putchar(int c) {
     byte *next = ring_next(rb_ptr);
     if (next == rb_out) make_room();  // it moves only the read position

@@ -58,8 +58,7 @@ void reset_engine_and_debugger() {
 
 void reset_ring() {
     memset(rb, 0, sizeof rb);
-    rb_ptr = rb_out = rb;
-    rb_col = 0;
+    rb_reset();
     nocaps = 0;
     showingdebug = 0;
 }
