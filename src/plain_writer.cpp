@@ -4,6 +4,7 @@
 
 #include "device.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -77,19 +78,29 @@ void plain_write_cell(plain_writer &w, uint8_t code) {
     w.line_has_text = 1;
 }
 
+// How many of the n codes are ASCII, which is itself in UTF-8 and in every
+// locale, before the first that is not.
+static int ascii_run(const uint8_t *codes, int n) {
+    int k = 0;
+    while (k < n && codes[k] >= 32 && codes[k] < 127) k++;
+    return k;
+}
+
 void plain_write_cells(plain_writer &w, const uint8_t *codes, int count) {
     if (w.editing || count <= 0) return;
     const cell_text *texts = cell_texts(w);
     char text[64 * sizeof texts[0].bytes];  // the text of up to 64 cells, written at once
     for (int k = 0; k < count;) {
         int n = 0;
-        for (; k < count && n <= int(sizeof text - sizeof texts[0].bytes); k++) {
-            uint8_t code = codes[k];
-            if (code >= 32 && code < 127) {  // ASCII is itself in UTF-8 and in every locale
-                text[n++] = char(code);
+        while (k < count && n <= int(sizeof text - sizeof texts[0].bytes)) {
+            int ascii = ascii_run(codes + k, std::min(count - k, int(sizeof text) - n));
+            if (ascii > 0) {  // copied as it is
+                memcpy(text + n, codes + k, size_t(ascii));
+                n += ascii;
+                k += ascii;
                 continue;
             }
-            const cell_text &t = texts[code];
+            const cell_text &t = texts[codes[k++]];
             memcpy(text + n, t.bytes, sizeof t.bytes);
             n += t.length;
         }
