@@ -78,8 +78,7 @@ void start_screen(void) {
     dev = &plain_device;
     plain_device_streams(nullptr, null_out);
     grf_init();
-    rb_ptr = rb_out = rb;
-    rb_col = 0;
+    rb_reset();
 }
 
 std::string demo_path(int form) { return (folder / forms[form].file).string(); }
