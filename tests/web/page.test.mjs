@@ -488,5 +488,6 @@ try {
 } finally {
   server.kill();
 }
-console.log(failed ? `${failed} of ${tests.length} browser tests failed` : `all ${tests.length} browser tests passed`);
+// The plain closing line that test runners and CI read: "browser: N passed, N failed".
+console.log(`browser: ${tests.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
