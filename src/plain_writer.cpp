@@ -70,11 +70,14 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.written = 0;
 }
 
+static void write_cell_text(plain_writer &w, uint8_t code) {
+    const cell_text &t = cell_texts(w)[code];
+    for (int i = 0; i < t.length; i++) write_byte(w, t.bytes[i]);
+}
+
 void plain_write_cell(plain_writer &w, uint8_t code) {
     if (w.editing) return;
-    const cell_text &t = cell_texts(w)[code];
-    for (int i = 0; i < t.length; i++) putc_unlocked(t.bytes[i], w.stream);
-    w.written += t.length;
+    write_cell_text(w, code);
     w.line_has_text = 1;
 }
 
@@ -140,7 +143,7 @@ void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length) {
     w.editing = 0;
     w.line_has_text = 0;
     if (w.typed_shown) return;
-    for (int i = 0; i < length; i++) write_char(w, display_char(line[i]));
+    for (int i = 0; i < length; i++) write_cell_text(w, line[i]);
     write_byte(w, '\n');
 }
 
