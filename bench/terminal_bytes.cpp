@@ -28,14 +28,19 @@ bool at_prompt(const pty_session &s) {
     return column > 0 && s.cell(row, column).ch == U'_' && s.cell(row, column - 1).ch == U'>';
 }
 
-uint64_t screen_checksum(const pty_session &s) {
+// A checksum of the screen: every cell's character and colours, and the
+// cursor. With `as_seen`, the ink of a cell that shows no character (a space
+// or an empty cell) is left out, since nobody can see it.
+uint64_t screen_checksum(const pty_session &s, bool as_seen = false) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
     for (int r = 0; r < s.rows(); r++)
         for (int c = 0; c < s.columns(); c++) {
             pty_cell cell = s.cell(r, c);
-            mix(cell.ch);
-            mix(uint64_t(cell.fg + 2) << 8 | uint64_t(cell.bg + 2));
+            bool blank = cell.ch == 0 || cell.ch == U' ';
+            mix(as_seen && blank ? U' ' : cell.ch);
+            int fg = as_seen && blank ? -2 : cell.fg;
+            mix(uint64_t(fg + 2) << 8 | uint64_t(cell.bg + 2));
         }
     mix(uint64_t(s.cursor_row()) << 16 | uint64_t(s.cursor_column()));
     return h;
@@ -117,7 +122,8 @@ int main(int argc, char **argv) {
     for (std::string line; std::getline(walkthrough, line);) lines.push_back(line);
 
     pty_session s({argv[1], argv[2]}, rows, columns);
-    uint64_t screens = 1469598103934665603ull;
+    uint64_t screens = 1469598103934665603ull, seen = screens;
+    auto add_seen = [&] { seen = (seen ^ screen_checksum(s, true)) * 1099511628211ull; };
     long keys = 0;
     for (size_t n = 0; n < lines.size(); n++) {
         if (!s.wait_for([&] { return at_prompt(s); }, 20000)) {
@@ -125,6 +131,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         screens = (screens ^ screen_checksum(s)) * 1099511628211ull;
+        add_seen();
         for (const std::string &key : keys_of(lines[n])) {
             int column = s.cursor_column();
             s.send(key);
@@ -133,6 +140,7 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "terminal_bytes: key %s of line %zu not shown\n", key.c_str(), n + 1);
                 return 1;
             }
+            add_seen();
         }
         uint64_t before = screen_checksum(s);
         s.send(keys::enter);
@@ -163,5 +171,6 @@ int main(int argc, char **argv) {
         resets++;
     printf("normal-attribute resets: %ld\n", resets);
     printf("screens checksum: %016llx\n", (unsigned long long)screens);
+    printf("screens as seen, at every prompt and after every key: %016llx\n", (unsigned long long)seen);
     return 0;
 }

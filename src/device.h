@@ -67,8 +67,9 @@ struct korvel_device {
     int (*read_line)(char *buffer, int size);
     // The line editor brackets its drawing with these; a stream front end
     // shows none of it and writes only the accepted line (as the screen
-    // writer's display bytes) and a newline.
-    void (*edit_begin)(void);
+    // writer's display bytes) and a newline. `pair` is the colour pair the
+    // editor draws the typed text in.
+    void (*edit_begin)(int pair);
     void (*edit_end)(const uint8_t *accepted_line, int length);
     // Set by a front end that never shows the editor's drawing (a stream):
     // the editor then does not draw at all, only edit_end shows the line.

@@ -71,8 +71,11 @@ char32_t glyph[256];
 int colour_on;
 // The pause's own colour pair, beyond the writer's cycle and the menu's.
 constexpr int pause_pair = 34;
-// The screen writer's 32 in turn, the menu's two (32, 33) and the pause's.
-constexpr int most_pairs = pause_pair;
+// White on black, the colours pair 0 starts with, for the debugger's echo:
+// pair 0 itself may take the line editor's colours (see stand_in).
+constexpr int echo_pair = 35;
+// The screen writer's 32 in turn, the menu's two (32, 33), the pause's and the echo's.
+constexpr int most_pairs = echo_pair;
 
 char32_t shown_char(char32_t c) {
     char bytes[8];
@@ -161,23 +164,101 @@ void make_cell(cchar_t *cell, char32_t c, int pair) {
     setcchar(cell, text, A_NORMAL, short(pair), nullptr);
 }
 
+// The line editor's cells, drawn in pair 0 while a line is typed.
+//
+// curses ends every update of the terminal by going back to its normal
+// attribute, pair 0, and a typed key is an update of its own: drawn in the
+// editor's pair, each key would cost the terminal a reset and the editor's
+// colours again, some 34 bytes for a letter. So while the editor's paper is
+// black, the paper of pair 0 and of every empty cell, pair 0 takes the
+// editor's ink and stands in for the editor's pair, and a key costs only its
+// letter and the cursor. When the line ends, every cell drawn that way takes
+// the editor's pair again, so that the screen holds what it would have held
+// (text in a pair still changes colour when the writer's cycle redefines it).
+// Only the ink of empty cells, which nobody sees, follows pair 0's.
+namespace stand_in {
+
+constexpr int widest = 1024, highest = 256;  // cells beyond these keep their pair
+int pair = -1;                               // the editor's pair, while pair 0 stands in for it
+short ink[most_pairs + 1], paper[most_pairs + 1];
+short normal_ink = COLOR_WHITE;              // pair 0's ink now
+uint8_t drawn[highest][widest / 8];          // the cells drawn in pair 0 for the editor
+int first_row = highest, last_row = -1;
+
+void begin(int editor_pair) {
+    if (!colour_on || !has_colors() || COLOR_PAIRS <= most_pairs) return;
+    if (editor_pair < 1 || editor_pair > most_pairs) return;
+    if (paper[editor_pair] != COLOR_BLACK) return;
+    if (ink[editor_pair] != normal_ink) {
+        normal_ink = ink[editor_pair];
+        assume_default_colors(normal_ink, COLOR_BLACK);
+    }
+    pair = editor_pair;
+}
+
+// Whether the cell, to be drawn in `cell_pair`, is drawn in pair 0 instead
+// (and noted, to take its pair back at the end).
+bool takes(int row, int column, int cell_pair) {
+    if (cell_pair != pair || row < 0 || row >= highest || column < 0 || column >= widest) return false;
+    drawn[row][column / 8] |= uint8_t(1 << (column % 8));
+    if (row < first_row) first_row = row;
+    if (row > last_row) last_row = row;
+    return true;
+}
+
+// Every cell drawn in pair 0 takes the editor's pair again; the cursor stays.
+void end(void) {
+    if (pair < 0) return;
+    int row = getcury(stdscr), column = getcurx(stdscr);
+    for (int r = first_row; r <= last_row && r < LINES; r++) {
+        for (int c = 0; c < COLS && c < widest; c++) {
+            if (!(drawn[r][c / 8] & (1 << (c % 8)))) continue;
+            cchar_t cell;
+            wchar_t text[CCHARW_MAX + 1];
+            attr_t attrs;
+            short cell_pair;
+            if (mvin_wch(r, c, &cell) == ERR || getcchar(&cell, text, &attrs, &cell_pair, nullptr) == ERR) continue;
+            if (cell_pair != 0) continue;  // drawn over since
+            setcchar(&cell, text, attrs, short(pair), nullptr);
+            mvadd_wch(r, c, &cell);
+        }
+        memset(drawn[r], 0, sizeof drawn[r]);
+    }
+    first_row = highest;
+    last_row = -1;
+    pair = -1;
+    move(row, column);
+}
+
+}  // namespace stand_in
+
 // With colour off every cell takes pair 0, the terminal's own colours.
 int shown_pair(int pair) { return colour_on ? pair : 0; }
 
+// The pair a cell at row and column is drawn in.
+int cell_pair(int row, int column, int pair) {
+    return colour_on && !stand_in::takes(row, column, pair) ? pair : 0;
+}
+
 void curses_put(int row, int column, uint8_t code, int pair) {
     cchar_t cell;
-    make_cell(&cell, glyph[code], shown_pair(pair));
+    make_cell(&cell, glyph[code], cell_pair(row, column, pair));
     mvadd_wch(row, column, &cell);
 }
 
 void curses_new_row(void) {}
 
 void curses_define_pair(int pair, int ink, int paper) {
-    if (colour_on) init_pair(short(pair), short(ink), short(paper));
+    if (!colour_on) return;
+    if (pair == stand_in::pair) stand_in::end();  // its cells take the new colours with it
+    init_pair(short(pair), short(ink), short(paper));
+    stand_in::ink[pair] = short(ink);
+    stand_in::paper[pair] = short(paper);
 }
 void curses_clear(void) { clear(); }
 
 void curses_scroll(int top_row) {
+    stand_in::end();  // the rows move up
     scroll_top = top_row;
     move(top_row, 0);
     deleteln();
@@ -273,6 +354,7 @@ void take_new_size(void) {
     struct winsize size = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
     int rows = size.ws_row, columns = size.ws_col;
+    stand_in::end();  // rows may move: the cells take their pair before they do
     int row = getcury(stdscr), column = getcurx(stdscr);
     int lost = row - (rows - 1);
     if (lost > 0 && scroll_top + lost <= row) {
@@ -319,7 +401,7 @@ int curses_wait_key(void) { return read_key(stdscr, 0); }
 
 void echo_char(char32_t c) {
     cchar_t cell;
-    make_cell(&cell, shown_char(c), 0);
+    make_cell(&cell, shown_char(c), stand_in::normal_ink == COLOR_WHITE ? 0 : shown_pair(echo_pair));
     add_wch(&cell);
 }
 
@@ -349,8 +431,8 @@ int curses_read_line(char *buffer, int size) {
     return 1;
 }
 
-void curses_edit_begin(void) {}
-void curses_edit_end(const uint8_t *, int) {}
+void curses_edit_begin(int pair) { stand_in::begin(pair); }
+void curses_edit_end(const uint8_t *, int) { stand_in::end(); }
 
 int curses_window_open(int rows, int columns, int top, int left) {
     menu_window = newwin(rows, columns, top, left);

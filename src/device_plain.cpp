@@ -191,7 +191,7 @@ int plain_read_line(char *buffer, int size) {
     return 1;
 }
 
-void plain_edit_begin(void) { plain_write_edit_begin(screen); }
+void plain_edit_begin(int) { plain_write_edit_begin(screen); }
 void plain_edit_end(const uint8_t *line, int length) {
     plain_write_edit_end(screen, line, length);
     check_written();

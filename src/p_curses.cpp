@@ -645,7 +645,7 @@ void grf_input(char *buffer, const byte *prompt) {
     buffer[0] = CODE_END;
     grf_defcharno = grf_charno;
 
-    dev->edit_begin();
+    dev->edit_begin(pair);
     for (;;) {
         if (!dev->editing_unseen) edit_draw(e, ix, iy, prompt);
         int key = dev->key();

@@ -89,8 +89,8 @@ int tee_read_line(char *line, int size) {
     return 1;
 }
 
-void tee_edit_begin(void) {
-    player->edit_begin();
+void tee_edit_begin(int pair) {
+    player->edit_begin(pair);
     plain_write_edit_begin(text);
 }
 

@@ -77,7 +77,7 @@ int web_read_line(char *buffer, int size) {
     return 1;
 }
 
-void web_edit_begin(void) {}
+void web_edit_begin(int) {}
 void web_edit_end(const uint8_t *, int) {}
 
 int web_window_open(int rows, int columns, int top, int left) {

@@ -62,4 +62,26 @@ TEST(DebuggerScreen, SteppingViewColumnsAndTheEchoedCommand) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The echoed command shows white on black, also after the game's own line
+// editor has typed in yellow.
+TEST(DebuggerScreen, EchoedCommandIsWhiteAfterAYellowTypedLine) {
+    std::string adventure = debugger_adventure;
+    adventure.replace(adventure.find("33 \">\""), 6, "33 \">\"\n34 \"{INK 6}_\"");
+    std::string snap = build_snapshot_file(adventure, ".sna");
+    pty_session s({KORVEL_BINARY, snap});
+    ASSERT_TRUE(s.wait_for_text(">_")) << s.screen_text();
+    s.send("debug\r");
+    ASSERT_TRUE(s.wait_for_text("Debug esta activo.")) << s.screen_text();
+    s.send("mirar\r");
+    ASSERT_TRUE(s.wait_for([&] { return s.screen_text().find("MES     0") != std::string::npos; })) << s.screen_text();
+    s.send("38");
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_column() > 1 && s.cell(s.cursor_row(), s.cursor_column() - 1).ch == U'8'; }))
+        << s.screen_text();
+    int row = s.cursor_row(), column = s.cursor_column();
+    EXPECT_EQ(s.cell(row, column - 2).ch, U'3');
+    EXPECT_EQ(s.cell(row, column - 2).fg, 7);
+    EXPECT_EQ(s.cell(row, column - 1).fg, 7);
+    EXPECT_EQ(s.cell(row, column - 1).bg, 0);
+}
+
 }  // namespace

@@ -207,4 +207,35 @@ TEST_F(PtyEditor, MenuOpensAFramedWindowAndLeavesTheScreenIntact) {
     finish(*s);
 }
 
+// A typed key is sent to the terminal as its letter and the cursor, without
+// colours again, and the typed text keeps the editor's colours: while the
+// line is typed, and afterwards, when the writer's cycle redefines the
+// editor's pair and all text in that pair takes the new colours.
+TEST_F(PtyEditor, TypedKeysCostNoColoursAndKeepTheEditorsPair) {
+    std::string snap = build_snapshot_file(editor_adventure, ".sna");
+    std::string changes;  // more changes of ink than the cycle has pairs, none yellow
+    for (int i = 0; i < 40; i++) changes += "{16}{" + std::to_string(i % 6) + "}";
+    pty_session s({KORVEL_TEST_DRIVER, snap, "text:{16}{6}X>", "input", "text:" + changes + "Y", "wait"});
+    ASSERT_TRUE(shows_row(s, 0, "X>_")) << s.screen_text();
+    s.send("a");
+    ASSERT_TRUE(shows_row(s, 0, "X>A_")) << s.screen_text();
+    size_t before = s.received().size();
+    s.send("b");
+    ASSERT_TRUE(shows_row(s, 0, "X>AB_")) << s.screen_text();
+    std::string update = s.received().substr(before);
+    EXPECT_EQ(update.find("m"), std::string::npos) << "no colours or attributes: " << update;
+    for (int column : {2, 3, 4}) {
+        EXPECT_EQ(s.cell(0, column).fg, 3) << "column " << column;  // yellow
+        EXPECT_EQ(s.cell(0, column).bg, 0) << "column " << column;
+    }
+    s.send(keys::enter);
+    ASSERT_TRUE(s.wait_for_text("Y")) << s.screen_text();
+    int redefined = s.cell(0, 0).fg;  // X, drawn in the editor's pair before the line
+    EXPECT_NE(redefined, 3);
+    EXPECT_EQ(s.cell(0, 2).fg, redefined);
+    EXPECT_EQ(s.cell(0, 3).fg, redefined);
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
