@@ -79,20 +79,20 @@ void flush_output(void) {
 // One line of input without its "\n" (and a "\r" before it), its first
 // `size` bytes kept in line. Returns the bytes kept, or -1 when input has
 // ended before any character of a new line.
-long read_input_line(char *line, size_t size) {
+[[gnu::noinline]] long read_input_line(char *line, size_t size) {  // out of line: plain_key stays short
     if (!input_waiting(in())) flush_output();
     else if (ferror(screen.stream)) output_failed(EIO);
     written_at_input = written_at_check = screen.written;
     FILE *from = in();
-    size_t length = 0, kept = 0;
-    int c = 0, last = 0;
-    while ((c = getc(from)) != EOF && c != '\n') {
-        if (kept < size) line[kept++] = char(c);
-        length++;
-        last = c;
+    size_t kept = 0;
+    int c = 0, cut = 0;
+    // Without the stream's lock: korvel has one thread.
+    while (kept < size && (c = getc_unlocked(from)) != EOF && c != '\n') line[kept++] = char(c);
+    if (kept == size) {  // the rest of a longer line is dropped
+        while ((c = getc_unlocked(from)) != EOF && c != '\n') cut = 1;
     }
-    if (c == EOF && length == 0) return -1;
-    if (last == '\r' && length == kept) kept--;
+    if (c == EOF && kept == 0 && !cut) return -1;
+    if (!cut && kept > 0 && line[kept - 1] == '\r') kept--;
     return long(kept);
 }
 
@@ -161,6 +161,11 @@ int plain_key(void) {
         pending_pos = 0;
     }
     if (pending_pos < pending_length) {
+        unsigned char lead = line_bytes(pending, pending_pos)[0];
+        if (lead < 0x80) {  // ASCII, most of what is typed: its own key
+            pending_pos++;
+            return lead;
+        }
         char32_t c;
         pending_pos += utf8_decode(line_bytes(pending, pending_pos), int(pending_length - pending_pos), &c);
         return key_for_char(c);

@@ -488,7 +488,8 @@ struct edit_line {
 
 static void edit_insert(edit_line &e, int code) {
     if (e.blen >= e.ilen) return;
-    memmove(e.buffer + e.bpos + 1, e.buffer + e.bpos, e.blen - e.bpos + 1);
+    if (e.bpos == e.blen) e.buffer[e.bpos + 1] = e.buffer[e.bpos];  // typed at the end: only the end marker moves
+    else memmove(e.buffer + e.bpos + 1, e.buffer + e.bpos, e.blen - e.bpos + 1);
     e.buffer[e.bpos++] = char(code);
     e.blen++;
     e.modificado = 1;
@@ -521,11 +522,19 @@ static void edit_word_right(edit_line &e) {
     while (e.bpos < e.blen && e.buffer[e.bpos] == ' ') e.bpos++;
 }
 
+// A line into a history slot or the edit buffer: at most the widest line,
+// then its end byte.
+static void copy_line(char *to, const char *from, size_t length) {
+    if (length > EDIT_WIDEST_LINE) length = EDIT_WIDEST_LINE;
+    memcpy(to, from, length);
+    to[length] = 0;
+}
+
 // KEY_UP and KEY_DOWN. An edited line is kept in the slot of the line being
 // typed, never in the slot it was recalled from.
 static void edit_browse(edit_line &e, int back) {
     e.buffer[e.blen] = 0;
-    if (e.modificado) snprintf(hist[num_hist], sizeof hist[0], "%s", e.buffer);
+    if (e.modificado) copy_line(hist[num_hist], e.buffer, strlen(e.buffer));
     e.modificado = 0;
     if (back) {
         if (hist[ant_hist(e.ver_hist)][0]) e.ver_hist = ant_hist(e.ver_hist);
@@ -533,7 +542,7 @@ static void edit_browse(edit_line &e, int back) {
         int next = sig_hist(e.ver_hist);
         if (hist[next][0] || next == num_hist) e.ver_hist = next;
     }
-    snprintf(e.buffer, EDIT_WIDEST_LINE + 1, "%s", hist[e.ver_hist]);
+    copy_line(e.buffer, hist[e.ver_hist], strlen(hist[e.ver_hist]));
     e.blen = e.bpos = int(strlen(e.buffer));
     e.buffer[e.blen] = CODE_END;
 }
@@ -584,6 +593,11 @@ static int edit_room(int ix, int cursor_width) {
 
 // Acts on one key; returns 1 when Enter accepts the line.
 static int edit_key(edit_line &e, int key) {
+    // Most keys are printable ASCII, and of those only '$' edits.
+    if (key >= 32 && key < 127 && key != '$') {
+        edit_insert(e, ascii_upper(key));
+        return 0;
+    }
     if (key == 8 || key == 127) key = DEV_KEY_BACKSPACE;  // what backspace sends on most terminals
     if (key & KEY_TYPED_LETTER) {
         int code = typed_letter_code(key & 0xFF);
@@ -646,8 +660,10 @@ void grf_input(char *buffer, const byte *prompt) {
     grf_defcharno = grf_charno;
 
     dev->edit_begin(pair);
+    const int drawn = !dev->editing_unseen;
+    int keys_noted = 0;
     for (;;) {
-        if (!dev->editing_unseen) edit_draw(e, ix, iy, prompt);
+        if (drawn) edit_draw(e, ix, iy, prompt);
         int key = dev->key();
         if (key == KEY_INPUT_GONE) input_ended();
         if (key == DEV_KEY_RESIZE) {
@@ -656,18 +672,21 @@ void grf_input(char *buffer, const byte *prompt) {
             e.ilen = edit_room(ix, cursor_width);
             continue;
         }
-        pause_note_key();
+        // A key makes all that is shown seen; with nothing drawn between
+        // keys, the first one is enough.
+        if (drawn || !keys_noted) pause_note_key();
+        keys_noted = 1;
         if (edit_key(e, key)) break;
     }
 
     buffer[e.blen] = CODE_END;
-    if (!dev->editing_unseen && e.blen > e.ilen) {
+    if (drawn && e.blen > e.ilen) {
         // The accepted line is drawn again without the cursor, cut as it was.
         int bpos = e.bpos;
         e.bpos = e.blen + 1;
         edit_draw_cut(e, ix, iy, nullptr);
         e.bpos = bpos;
-    } else if (!dev->editing_unseen) {
+    } else if (drawn) {
         // The accepted line is drawn again without the cursor.
         grf_gotoxy(ix, iy);
         grf_puts((const byte *)buffer);
@@ -679,13 +698,13 @@ void grf_input(char *buffer, const byte *prompt) {
     pause_note_key();  // the typed line is the player's own
     grf_gotoxy(0, iy + 1);
 
-    buffer[e.blen] = 0;
-    snprintf(hist[num_hist], sizeof hist[0], "%s", buffer);
+    buffer[e.blen] = 0;  // the characters hold no 0: blen is the line's length
+    copy_line(hist[num_hist], buffer, size_t(e.blen));
     num_hist = sig_hist(num_hist);
 
     grf_charno = grf_defcharno;
     grf_restore_defaults();
-    if (strcmp(buffer, "MENU") == 0) grf_menu(menu_options, 9, 4);
+    if (e.blen == 4 && memcmp(buffer, "MENU", 4) == 0) grf_menu(menu_options, 9, 4);
 }
 
 // ===========================================================================
