@@ -23,7 +23,10 @@ constexpr int plain_columns = 80;
 constexpr int plain_rows = 25;
 
 FILE *in_stream;  // nullptr: standard input
-plain_writer screen = {stdout, 0, 0, 0, 0, 0, 0};
+plain_writer screen = {stdout, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, {}};
+// A test's capture of the output is read at any time: each call's text is
+// handed to it at once. Standard output gets a turn's text in few writes.
+int hand_over_each_call;
 
 // An input line keeps what the editor can use: its longest line (127
 // characters) in UTF-8, some editing keys among them. The rest of a longer
@@ -44,15 +47,19 @@ long written_at_check;  // and when the output's error flag was last looked at
 
 FILE *in() { return in_stream ? in_stream : stdin; }
 
-// After each write: every few kilobytes (stdio's buffer) the output's error
-// flag is looked at, so that a full disk or a broken pipe ends the game
-// without waiting for input; and the turn's share is counted.
+// After each write: a failed hand-over of the writer's text to the stream
+// (and every few kilobytes the stream's error flag) ends the game without
+// waiting for input, so that a full disk or a broken pipe is noticed; and
+// the turn's share is counted.
 void check_written(void) {
+    if (hand_over_each_call) plain_writer_flush(screen);
+    if (screen.failed) output_failed(screen.failed);
     if (screen.written - written_at_check >= 4096) {
         written_at_check = screen.written;
         if (ferror(screen.stream)) output_failed(EIO);
     }
     if (screen.written - written_at_input > turn_output_limit) {
+        plain_writer_flush(screen);
         fflush(screen.stream);
         fputs("korvel: un turno ha escrito más de 16 MB sin leer nada; el juego termina\n", stderr);
         exit(1);
@@ -70,6 +77,7 @@ int input_waiting(FILE *stream) {
 
 // What was written goes out before korvel waits; failing that, the game ends.
 void flush_output(void) {
+    if (plain_writer_flush(screen)) output_failed(screen.failed);
     int failed = fflush(screen.stream) != 0;
     int error = errno;
     if (screen.stream != stdout) fflush(stdout);
@@ -106,6 +114,7 @@ const unsigned char *line_bytes(const char *line, size_t from) {
 void look_at_streams(void) {
     screen.typed_shown = isatty(fileno(in()));
     screen.in_locale = isatty(fileno(screen.stream));
+    screen.texts = nullptr;  // made again for the character set now in use
     // Not a write per line at a terminal either: what a turn writes goes out
     // at once, before the read that waits for the player.
     if (screen.in_locale && screen.stream == stdout) setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
@@ -213,6 +222,7 @@ void plain_window_close(int, int) {}
 void plain_device_streams(FILE *in, FILE *out) {
     in_stream = in;
     plain_writer_reset(screen, out ? out : stdout);
+    hand_over_each_call = out != nullptr;
     look_at_streams();
     have_pending = 0;
     pending_length = pending_pos = 0;

@@ -5,11 +5,14 @@
 #include "device.h"
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 constexpr int rule_width = 80;  // the plain front end's width
+constexpr int cell_room = int(sizeof(cell_text{}.bytes));  // what copying one cell's text may touch
 
 // The bytes of c: UTF-8, or in the locale's character set (its closest ASCII
 // where that set has no such letter).
@@ -22,33 +25,11 @@ int encode_char(int in_locale, char32_t c, char *bytes) {
     return length;
 }
 
-// One character at a time without the stream's lock: korvel has one thread.
-void write_byte(plain_writer &w, char c) {
-    putc_unlocked(c, w.stream);
-    w.written++;
-}
-
-void write_char(plain_writer &w, char32_t c) {
-    if (c < 0x80) {
-        write_byte(w, char(c));
-        return;
-    }
-    char bytes[8];
-    int length = encode_char(w.in_locale, c, bytes);
-    for (int i = 0; i < length; i++) write_byte(w, bytes[i]);
-}
-
-// The text of every screen byte, made once (for UTF-8 and for the locale): a
-// cell is then a copy.
-struct cell_text {
-    char bytes[8];
-    int length;
-};
-
-const cell_text *cell_texts(const plain_writer &w) {
+// The text of every screen byte, made once for UTF-8 and once for the
+// locale: a cell is then a copy.
+const cell_text *cell_texts(int in_locale) {
     static cell_text tables[2][256];
     static int made[2];
-    int in_locale = w.in_locale ? 1 : 0;
     cell_text *table = tables[in_locale];
     if (!made[in_locale]) {
         for (int code = 0; code < 256; code++)
@@ -56,6 +37,94 @@ const cell_text *cell_texts(const plain_writer &w) {
         made[in_locale] = 1;
     }
     return table;
+}
+
+const cell_text *texts_of(plain_writer &w) {
+    if (!w.texts) w.texts = cell_texts(w.in_locale ? 1 : 0);
+    return w.texts;
+}
+
+// Where `bytes` more bytes (at most the buffer's size) go: the held text is
+// handed over first when the buffer has less room.
+char *room_for(plain_writer &w, int bytes) {
+    if (w.held + bytes > int(sizeof w.text)) plain_writer_flush(w);
+    return w.text + w.held;
+}
+
+// The text from room_for's place up to end is written.
+void wrote(plain_writer &w, const char *end) {
+    int n = int(end - (w.text + w.held));
+    w.held += n;
+    w.written += n;
+}
+
+void write_byte(plain_writer &w, char c) {
+    *room_for(w, 1) = c;
+    wrote(w, w.text + w.held + 1);
+}
+
+void write_char(plain_writer &w, char32_t c) {
+    char bytes[8];
+    int length = c < 0x80 ? (bytes[0] = char(c), 1) : encode_char(w.in_locale, c, bytes);
+    char *out = room_for(w, length);
+    memcpy(out, bytes, size_t(length));
+    wrote(w, out + length);
+}
+
+uint64_t eight_bytes(const uint8_t *p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// How many of the eight bytes at the start of v (as loaded from memory) are
+// printable ASCII (32 to 126), which is itself in UTF-8 and in every locale.
+// The tests mark each byte below 32 or above 126 in its top bit; a false
+// mark can only follow a true one, so the lowest mark is the first such
+// byte. (A big-endian machine gets 0 for any mark: its bytes then go one by
+// one, as their texts.)
+int printable_prefix(uint64_t v) {
+    constexpr uint64_t ones = 0x0101010101010101u, high_bits = 0x8080808080808080u;
+    uint64_t below_32 = (v - ones * 32) & ~v & high_bits;
+    uint64_t above_126 = ((v + ones) | v) & high_bits;
+    uint64_t marks = below_32 | above_126;
+    if (marks == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+    return 0;
+}
+
+char *copy_cell(const cell_text *texts, uint8_t code, char *out) {
+    const cell_text &t = texts[code];
+    memcpy(out, t.bytes, sizeof t.bytes);
+    return out + t.length;
+}
+
+// The text of n cells at out, which has room for cell_room bytes per cell;
+// returns its end. Printable ASCII goes up to eight cells at a time: eight
+// bytes are copied and those past the first other code written over.
+char *copy_cells(const cell_text *texts, const uint8_t *codes, int n, char *out) {
+    const uint8_t *end = codes + n;
+    while (end - codes >= 8) {
+        uint64_t v = eight_bytes(codes);
+        memcpy(out, &v, sizeof v);
+        int printable = printable_prefix(v);
+        out += printable;
+        codes += printable;
+        if (printable < 8) out = copy_cell(texts, *codes++, out);
+    }
+    while (codes < end) out = copy_cell(texts, *codes++, out);
+    return out;
+}
+
+void write_cells(plain_writer &w, const uint8_t *codes, int count) {
+    const cell_text *texts = texts_of(w);
+    constexpr int most_at_once = int(sizeof w.text) / cell_room;
+    while (count > 0) {
+        int n = std::min(count, most_at_once);
+        wrote(w, copy_cells(texts, codes, n, room_for(w, n * cell_room)));
+        codes += n;
+        count -= n;
+    }
 }
 
 }  // namespace
@@ -68,48 +137,27 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.typed_shown = 0;
     w.newline_shown = 0;
     w.written = 0;
+    w.failed = 0;
+    w.texts = nullptr;
+    w.held = 0;
 }
 
-static void write_cell_text(plain_writer &w, uint8_t code) {
-    const cell_text &t = cell_texts(w)[code];
-    for (int i = 0; i < t.length; i++) write_byte(w, t.bytes[i]);
+int plain_writer_flush(plain_writer &w) {
+    size_t n = size_t(w.held);
+    w.held = 0;
+    if (n > 0 && !w.failed && fwrite(w.text, 1, n, w.stream) != n) w.failed = errno ? errno : EIO;
+    return w.failed;
 }
 
 void plain_write_cell(plain_writer &w, uint8_t code) {
     if (w.editing) return;
-    write_cell_text(w, code);
+    write_cells(w, &code, 1);
     w.line_has_text = 1;
-}
-
-// How many of the n codes are ASCII, which is itself in UTF-8 and in every
-// locale, before the first that is not.
-static int ascii_run(const uint8_t *codes, int n) {
-    int k = 0;
-    while (k < n && codes[k] >= 32 && codes[k] < 127) k++;
-    return k;
 }
 
 void plain_write_cells(plain_writer &w, const uint8_t *codes, int count) {
     if (w.editing || count <= 0) return;
-    const cell_text *texts = cell_texts(w);
-    char text[64 * sizeof texts[0].bytes];  // the text of up to 64 cells, written at once
-    for (int k = 0; k < count;) {
-        int n = 0;
-        while (k < count && n <= int(sizeof text - sizeof texts[0].bytes)) {
-            int ascii = ascii_run(codes + k, std::min(count - k, int(sizeof text) - n));
-            if (ascii > 0) {  // copied as it is
-                memcpy(text + n, codes + k, size_t(ascii));
-                n += ascii;
-                k += ascii;
-                continue;
-            }
-            const cell_text &t = texts[codes[k++]];
-            memcpy(text + n, t.bytes, sizeof t.bytes);
-            n += t.length;
-        }
-        fwrite(text, 1, size_t(n), w.stream);
-        w.written += n;
-    }
+    write_cells(w, codes, count);
     w.line_has_text = 1;
 }
 
@@ -131,7 +179,9 @@ void plain_write_clear(plain_writer &w) {
 void plain_write_rule(plain_writer &w) {
     if (w.editing) return;
     if (w.line_has_text) write_byte(w, '\n');
-    for (int i = 0; i < rule_width; i++) write_byte(w, '-');
+    char *out = room_for(w, rule_width);
+    memset(out, '-', rule_width);
+    wrote(w, out + rule_width);
     w.line_has_text = 1;
 }
 
@@ -143,7 +193,7 @@ void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length) {
     w.editing = 0;
     w.line_has_text = 0;
     if (w.typed_shown) return;
-    for (int i = 0; i < length; i++) write_cell_text(w, line[i]);
+    write_cells(w, line, length);
     write_byte(w, '\n');
 }
 

@@ -5,10 +5,20 @@
 // not written: each cell as the character the curses front end shows for it,
 // "\n" where the writer's cursor starts a new row, a line of dashes for a rule,
 // and each accepted line after its prompt.
+//
+// The text is gathered in the writer's own buffer and handed to the stream
+// in one piece when the buffer fills and at plain_writer_flush: the owner
+// decides when text must go out (before a read that could wait, say).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+// The bytes of one screen byte's character in the stream's character set.
+struct cell_text {
+    char bytes[8];
+    int length;
+};
 
 struct plain_writer {
     FILE *stream;
@@ -19,10 +29,20 @@ struct plain_writer {
     int typed_shown;    // the terminal has shown each typed line and its newline
     int newline_shown;  // the newline after the debugger's line is the terminal's
     long written;       // bytes written so far
+    int failed;         // the errno of a hand-over to the stream that failed, or 0
+    // The text of every screen byte for in_locale; null until first needed
+    // (and again whenever in_locale changes).
+    const cell_text *texts;
+    int held;           // bytes of `text` not yet handed to the stream
+    char text[8192];
 };
 
 // A fresh writer on stream (nothing written yet, not editing).
 void plain_writer_reset(plain_writer &w, FILE *stream);
+// Hands the text held so far to the stream (stdio's fwrite; the stream is
+// not flushed). Returns 0, or the errno when the stream failed (also kept
+// in w.failed).
+int plain_writer_flush(plain_writer &w);
 
 void plain_write_cell(plain_writer &w, uint8_t code);
 void plain_write_cells(plain_writer &w, const uint8_t *codes, int count);

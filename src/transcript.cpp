@@ -36,13 +36,15 @@ template <typename F> void record(F write) {
     if (!writing) return;
     write();
     unflushed = 1;
-    if (ferror(text.stream)) give_up(errno ? errno : EIO);
+    if (text.failed) give_up(text.failed);
+    else if (ferror(text.stream)) give_up(errno ? errno : EIO);
 }
 
 void flush_before_input(void) {
     if (!writing || !unflushed) return;
     unflushed = 0;
-    if (fflush(text.stream) != 0) give_up(errno);
+    if (plain_writer_flush(text) != 0) give_up(text.failed);
+    else if (fflush(text.stream) != 0) give_up(errno);
 }
 
 void tee_close(void) {
@@ -143,6 +145,7 @@ void transcript_start(const char *name) {
 }
 
 void transcript_stop(void) {
+    if (writing) plain_writer_flush(text);
     if (text.stream) fclose(text.stream);
     plain_writer_reset(text, nullptr);
     writing = 0;
