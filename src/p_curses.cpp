@@ -50,19 +50,28 @@ static const byte blank_bitmap[8] = {0};
 
 enum { CODE_NEWLINE = 10, CODE_INK = 16, CODE_PAPER, CODE_FLASH, CODE_BRIGHT, CODE_END = 31 };
 
-// The top row of the scrolling area, kept on the screen whatever LINE set.
-static int text_top(void) {
-    int last = dev->rows() - 1;
+// The top row of the scrolling area on a screen of `rows` rows, kept on the
+// screen whatever LINE set.
+static int text_top(int rows) {
+    int last = rows - 1;
     if (grf_line > last) return last < 0 ? 0 : last;
     return grf_line < 0 ? 0 : grf_line;
 }
 
-// Returns whether the screen scrolled.
-static int scroll_into_screen(void) {
+static void scroll_screen(int rows) {
+    dev->refresh();  // the row about to scroll away is shown first
+    int top = text_top(rows);
+    dev->scroll(top);
+    pause_note_scroll(top, rows);
+}
+
+// Returns whether the screen scrolled. The size (as everywhere below) is
+// asked once: it changes only while the front end reads a key.
+static int scroll_into_screen(int rows) {
     int scrolled = 0;
-    while (cy >= dev->rows() && cy > 0) {
+    while (cy >= rows && cy > 0) {
         cy--;
-        grf_scroll();
+        scroll_screen(rows);
         scrolled = 1;
     }
     return scrolled;
@@ -70,17 +79,18 @@ static int scroll_into_screen(void) {
 
 // The writer's cursor came to a row's start: at the bottom row, the screen
 // may be full of text the player has not seen yet.
-static void check_screen_full(void) {
-    if (cx == 0 && cy == dev->rows() - 1) pause_at_bottom(text_top());
+static void check_screen_full(int rows) {
+    if (cx == 0 && cy == rows - 1) pause_at_bottom(text_top(rows));
 }
 
 static void next_row(void) {
+    int rows = dev->rows();
     cx = 0;
-    if (cy >= dev->rows()) cy = dev->rows() - 1;  // a screen that shrank: from its last row
+    if (cy >= rows) cy = rows - 1;  // a screen that shrank: from its last row
     cy++;
     dev->new_row();
-    scroll_into_screen();
-    check_screen_full();
+    scroll_into_screen(rows);
+    check_screen_full(rows);
 }
 
 void grf_init(void) {
@@ -109,7 +119,7 @@ void grf_cls(void) {
     dev->clear();
     pause_note_clear();
     cx = 0;
-    cy = text_top();
+    cy = text_top(dev->rows());
 }
 
 void grf_restore_defaults(void) {
@@ -149,17 +159,13 @@ void grf_color_change(void) {
     dev->define_pair(pair, corresp_color[grf_ink & 15], corresp_color[grf_paper & 15]);
 }
 
-void grf_scroll(void) {
-    dev->refresh();  // the row about to scroll away is shown first
-    int top = text_top();
-    dev->scroll(top);
-    pause_note_scroll(top);
-}
+void grf_scroll(void) { scroll_screen(dev->rows()); }
 
 void grf_gotoxy(int x, int y) {
     cx = x < 0 ? 0 : x;
     cy = y < 0 ? 0 : y;
-    if (scroll_into_screen()) check_screen_full();
+    int rows = dev->rows();
+    if (scroll_into_screen(rows)) check_screen_full(rows);
 }
 
 // One character at the cursor on a screen of this size (put_printable_run

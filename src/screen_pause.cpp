@@ -43,29 +43,34 @@ int pause_text(char32_t *text, int room) {
     return length;
 }
 
+// Only a front end that pauses needs to know which rows hold unseen text.
+bool may_pause(void) { return dev_settings.pause && dev->pause; }
+
 }  // namespace
 
 void pause_note_text(int row) {
-    if (row < 0 || row >= most_rows) return;
+    if (row < 0 || row >= most_rows || !may_pause()) return;
     unseen[row] = 1;
     if (row >= rows_marked) rows_marked = row + 1;
 }
 
-void pause_note_scroll(int top_row) {
-    int rows = dev->rows() < most_rows ? dev->rows() : most_rows;
+void pause_note_scroll(int top_row, int screen_rows) {
+    if (!may_pause()) return;
+    int rows = screen_rows < most_rows ? screen_rows : most_rows;
     if (top_row < 0 || top_row >= rows) return;
     memmove(unseen + top_row, unseen + top_row + 1, size_t(rows - 1 - top_row));
     unseen[rows - 1] = 0;
 }
 
 void pause_note_key(void) {
+    if (rows_marked == 0) return;  // most keys: nothing shown since the last one
     memset(unseen, 0, size_t(rows_marked));
     rows_marked = 0;
 }
 void pause_note_clear(void) { pause_note_key(); }
 
 void pause_at_bottom(int top_row) {
-    if (!dev_settings.pause || !dev->pause) return;
+    if (!may_pause()) return;
     if (top_row < 0 || top_row >= most_rows || !unseen[top_row]) return;
     char32_t text[256];
     int room = dev->columns() - 1;

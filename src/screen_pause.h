@@ -8,7 +8,8 @@
 #pragma once
 
 void pause_note_text(int row);       // the writer put text on row
-void pause_note_scroll(int top_row);  // top_row went away, the rows below moved up
+// top_row went away, the rows below moved up, on a screen of screen_rows rows
+void pause_note_scroll(int top_row, int screen_rows);
 void pause_note_clear(void);         // the screen was cleared
 void pause_note_key(void);           // a key or a line: all that is shown counts as seen
 // The writer's cursor came to the start of the bottom row; top_row is the
