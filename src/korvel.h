@@ -93,7 +93,7 @@ inline long run_bytes_in_image(const byte *p, long i) {
 // The 16-bit little-endian word at an image address; a byte beyond 0xFFFF reads as 0.
 unsigned img_word(unsigned addr);
 // A pointer into the image for a 16-bit address.
-const byte *img_ptr(unsigned addr);
+inline const byte *img_ptr(unsigned addr) { return zxmem + (addr & 0xFFFF); }
 
 // The program entry without the process's `main` (which only calls it).
 int run_korvel(int argc, char **argv);

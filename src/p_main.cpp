@@ -78,8 +78,6 @@ unsigned img_word(unsigned addr) {
     return zxmem[addr] | high << 8;
 }
 
-const byte *img_ptr(unsigned addr) { return zxmem + (addr & 0xFFFF); }
-
 // ---------------------------------------------------------------------------
 // Command line
 // ---------------------------------------------------------------------------

@@ -142,48 +142,65 @@ const condact_row condact[108] = {
 // An entry of a table is four bytes: verb, noun and the 16-bit address of its
 // condact list. A table that runs off the end of the image ends there, as if
 // its end marker stood at the image's end.
-struct table_entry {
-    int verb;
-    int noun;
-    unsigned add;
+struct table_view {
+    const byte *table;
+    long whole;  // how many entries from the first lie whole in the image
 };
 
-static int read_entry(const byte *table, long entry, table_entry *e) {
-    const byte *b = run_bytes(table, entry * 4, 4);
-    if (!b) return 0;
-    e->verb = b[0];
-    e->noun = b[1];
-    e->add = unsigned(b[2]) | unsigned(b[3]) << 8;
-    return e->verb != 0;
+static table_view view_of(const byte *table) { return {table, run_bytes_in_image(table, 0) / 4}; }
+
+// The entry's four bytes, or nullptr past the table's readable end; a
+// filler's entry (or one cut by the image's end) takes the checked path.
+static const byte *entry_bytes(const table_view &t, long entry) {
+    if (entry < t.whole) return t.table + entry * 4;
+    return run_bytes(t.table, entry * 4, 4);
 }
+
+static int is_table_end(const byte *b) { return !b || b[0] == 0; }
+
+static unsigned list_address(const byte *b) { return unsigned(b[2]) | unsigned(b[3]) << 8; }
 
 // 1 and 255 in an entry answer to any word.
 static int word_matches(int entry_word, int sentence_word) {
     return entry_word == sentence_word || entry_word == 1 || entry_word == 255;
 }
 
-static int entry_applies(const table_entry &e) {
-    if (must_match != 1) return 1;
-    return word_matches(e.verb, flag[33]) && word_matches(e.noun, flag[34]);
+static int entry_matches(const byte *b, int verb, int noun) {
+    return word_matches(b[0], verb) && word_matches(b[1], noun);
+}
+
+// The first entry from `entry` on whose words match the sentence, or the one
+// that ends the table. Nothing runs between the entries passed over, so the
+// sentence's words stay the same throughout.
+static long next_matching(const table_view &t, long entry) {
+    int verb = flag[33], noun = flag[34];
+    for (; entry < t.whole; entry++) {
+        const byte *b = t.table + entry * 4;
+        if (b[0] == 0 || entry_matches(b, verb, noun)) return entry;
+    }
+    return entry;  // beyond the whole entries: read and tested the checked way
 }
 
 // Runs the condacts of one entry until its end marker, a code above 107, the
-// image's end, or a handler that ends the entry.
-static void run_entry(const table_entry &e) {
-    const byte *list = img_ptr(e.add);
+// image's end, or a handler that ends the entry. The list starts in the image
+// (a 16-bit address), so its readable length is known once.
+static void run_entry(unsigned address) {
+    const byte *list = img_ptr(address);
+    const long room = run_bytes_in_image(list, 0);
     long at = 0;
     continue_response = 1;
     while (continue_response == 1) {
-        int code = run_byte(list, at, 0xFF);
-        if (code == 0xFF || code > 107) return;
+        if (at >= room) return;
+        int code = list[at];
+        if (code > 107) return;  // 0xFF is the end marker
         at++;
         int params = condact[code].params;
         // A condact whose parameter bytes would lie past the image's end is
         // cut off with the list.
-        if (params > 0 && run_byte(list, at + params - 1, -1) < 0) return;
+        if (params > room - at) return;
         if (debug == 1) debug_condact_prompt(code, list + at);
-        p1 = params >= 1 ? run_byte(list, at, 0) : 0;
-        p2 = params >= 2 ? run_byte(list, at + 1, 0) : 0;
+        p1 = params >= 1 ? list[at] : 0;
+        p2 = params >= 2 ? list[at + 1] : 0;
         at += params;
         condact[code].execute();
     }
@@ -231,18 +248,26 @@ int do_process(int np) {
     }
     looping++;
 
-    const byte *table = pro[np & 0xFF];
+    const table_view t = view_of(pro[np & 0xFF]);
     long entry = 0;
     long doall_resp = -1;  // where the DOALL passes of this walk restart
     int passes_due = 0;
-    table_entry e;
     for (;;) {
-        while (continue_process == 1 && read_entry(table, entry, &e)) {
+        while (continue_process == 1) {
+            const byte *b = entry_bytes(t, entry);
+            if (is_table_end(b)) break;
             if (is_doall == np + 1 && doall_resp < 0) doall_resp = entry;
-            if (entry_applies(e)) {
-                if (debug == 1) debug_entry_line(e.verb, e.noun);
-                run_entry(e);
+            if (must_match == 1) {
+                entry = next_matching(t, entry);
+                b = entry_bytes(t, entry);
+                if (is_table_end(b)) break;
+                if (!entry_matches(b, flag[33], flag[34])) {
+                    entry++;
+                    continue;
+                }
             }
+            if (debug == 1) debug_entry_line(b[0], b[1]);
+            run_entry(list_address(b));
             entry++;
         }
         if (doall_resp >= 0 && is_doall == np + 1) {
