@@ -281,6 +281,10 @@ void grf_scroll(void);
 void grf_gotoxy(int x, int y);
 void grf_char(const byte *bitmap, byte code);
 void grf_puts(const byte *txt);
+// Writes the characters (codes 32 to 163) at p, at most length of them, as
+// grf_puts would write them, up to the first other code; returns how many
+// bytes it took (a control's parameter still to come is the first of them).
+int grf_put_characters(const byte *p, int length);
 void grf_printf(const char *format, ...);
 void grf_putchar(int c);
 void grf_separator(void);

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 byte grf_ink = 7, grf_paper = 0, grf_charno = 0;
@@ -239,54 +240,85 @@ byte grf_shown_byte(byte code) {
     return translation_table[code];
 }
 
-// The codes that grf_puts writes as characters.
-static int is_shown(byte c) { return (c >= 144 && c <= 162 && udg) || (c >= 32 && c <= 163); }
+// The codes that grf_puts writes as characters (UDGs 144 to 162 among them).
+static int is_shown(byte c) { return c >= 32 && c <= 163; }
 
-// Writes the characters at p, up to the row's end or the first code that is
-// not one, as put_char would write them one by one; returns where it stopped.
-static const byte *put_printable_run(const byte *p, int columns, int rows) {
+// Writes the characters at p, at most `most` of them, up to the row's end or
+// the first code that is not one, as put_char would write them one by one;
+// returns where it stopped.
+static const byte *put_printable_run(const byte *p, long most, int columns, int rows) {
     if (cx >= columns) next_row();
     if (cy >= rows) cy = rows > 0 ? rows - 1 : 0;
     byte cells[256];
-    int room = columns - cx, n = 0;
+    long room = columns - cx;
     if (room < 1) {  // a screen without columns: as put_char does it
         put_char(grf_shown_byte(*p), columns, rows);
         return p + 1;
     }
-    if (room > (int)sizeof cells) room = (int)sizeof cells;
-    for (; n < room; p++) {
-        byte c = *p;
-        if (c >= 32 && c <= 128) cells[n++] = translation_table[c];  // text, as grf_shown_byte gives it
-        else if (is_shown(c)) cells[n++] = grf_shown_byte(c);
+    if (room > (long)sizeof cells) room = (long)sizeof cells;
+    if (room > most) room = most;
+    long n = 0;
+    for (; n < room; n++) {
+        byte c = p[n];
+        if (c >= 32 && c <= 128) cells[n] = translation_table[c];  // text, as grf_shown_byte gives it
+        else if (is_shown(c)) cells[n] = grf_shown_byte(c);
         else break;
     }
-    dev->put_cells(cy, cx, cells, n, pair);
+    dev->put_cells(cy, cx, cells, (int)n, pair);
     pause_note_text(cy);
-    cx += n;
+    cx += (int)n;
     if (cx >= columns) next_row();
+    return p + n;
+}
+
+// Takes the byte at p as the parameter of a control that is waiting for it
+// (the output ring hands a control and its parameter over in two calls).
+// Returns whether there was one.
+static int take_waiting_parameter(const byte *p) {
+    int code = waiting_control();
+    if (!code) return 0;
+    *wait_flag_for(code) = 0;
+    apply_control(code, *p);
+    return 1;
+}
+
+// Writes the characters from p on, at most `most`, up to the first code that
+// is not one; returns where it stopped.
+static const byte *put_characters(const byte *p, long most, int columns, int rows) {
+    while (most > 0 && is_shown(*p)) {
+        const byte *next = p + 1;
+        if (dev->put_cells) next = put_printable_run(p, most, columns, rows);
+        else put_char(grf_shown_byte(*p), columns, rows);
+        most -= next - p;
+        p = next;
+    }
     return p;
+}
+
+int grf_put_characters(const byte *p, int length) {
+    if (length <= 0) return 0;
+    const byte *start = p;
+    if (take_waiting_parameter(p)) p++;
+    // The screen's size, asked once for the run.
+    int columns = dev->columns(), rows = dev->rows();
+    return (int)(put_characters(p, length - (p - start), columns, rows) - start);
 }
 
 void grf_puts(const byte *txt) {
     const byte *p = txt;
-    if (int code = waiting_control()) {
-        // The output ring hands a control and its parameter over in two calls.
-        *wait_flag_for(code) = 0;
+    if (take_waiting_parameter(p)) {
         byte param = *p++;
-        apply_control(code, param);
         if (param == 0 || param == CODE_END) return;
     }
     // The screen's size, asked once for the string.
     int columns = dev->columns(), rows = dev->rows();
     while (*p != 0 && *p != CODE_END) {
-        if (dev->put_cells && is_shown(*p)) {
-            p = put_printable_run(p, columns, rows);
+        if (is_shown(*p)) {
+            p = put_characters(p, LONG_MAX, columns, rows);  // a string ends at a code that is no character
             continue;
         }
         byte c = *p++;
-        if (is_shown(c)) {
-            put_char(grf_shown_byte(c), columns, rows);
-        } else if (c == CODE_NEWLINE) {
+        if (c == CODE_NEWLINE) {
             next_row();
         } else if (c >= 1 && c <= n_charsets) {
             grf_charno = byte(c - 1);
@@ -315,6 +347,10 @@ void grf_putchar(int c) {
     // parameter: it goes to the screen as grf_puts would write it.
     if (c >= 32 && c <= 163 && !waiting_control()) {
         grf_char(blank_bitmap, grf_shown_byte(byte(c)));
+        return;
+    }
+    if (c == CODE_NEWLINE && !waiting_control()) {  // every line the ring ends
+        next_row();
         return;
     }
     byte s[2] = {byte(c), CODE_END};

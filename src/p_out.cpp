@@ -58,6 +58,18 @@ static int control_complete(const byte *p) { return ring_distance(p, rb_ptr) >= 
 
 enum control_pass { NOT_A_CONTROL, CONTROL_PASSED, CONTROL_INCOMPLETE };
 
+// Where the wrap scan stands: the items scanned and not yet shown, and the
+// last space that can take the break.
+struct scan_state {
+    int diff;           // items scanned and not yet shown
+    int lastword_diff;  // diff when the last space was scanned
+    // Whether a space scanned on this line can take the break. A space that
+    // opens a line the wrap began is none (breaking there would leave an empty
+    // line); one that opens the pending text of a line already holding text
+    // is one: that text ends the line and the space is dropped.
+    int have_break;
+};
+
 // Where the last wrap scan stopped, when it showed nothing: the scan of the
 // unfinished line is the same from the read position up to there as long as
 // nothing is shown, the line's column and the width stay put and the ring only
@@ -65,7 +77,7 @@ enum control_pass { NOT_A_CONTROL, CONTROL_PASSED, CONTROL_INCOMPLETE };
 struct kept_scan {
     int valid;
     byte *scan;
-    int diff, lastword_diff, have_break;
+    scan_state state;
     int col, line_width;
 };
 static kept_scan kept;
@@ -139,23 +151,18 @@ void rb_nextline(void) {
 // Codes that the screen writer always prints, whatever comes before them.
 static int is_printable(int c) { return c >= 32 && c <= 163; }
 
-// Shows up to `most` printable items from the read position at once: the
-// screen writer takes them as one string, as it would take them one by one.
+// Shows up to `most` printable items from the read position: the screen
+// writer takes each piece of them that lies in one run of memory at once.
 static int show_printable_run(int most) {
-    byte run[widest_line + 2];
     int n = 0;
-    if (most > widest_line) most = widest_line;
-    byte *at = rb_out;
-    while (n < most && at != rb_ptr) {
-        byte *end = readable_end(at, most - n), *p = at;
-        for (; p != end && is_printable(*p); p++) run[n++] = *p;
-        at = wrapped(p);
-        if (p != end) break;
+    while (n < most && !ring_empty()) {
+        byte *at = rb_out, *end = readable_end(at, most - n);
+        int k = grf_put_characters(at, (int)(end - at));
+        rb_out = wrapped(at + k);
+        rb_col += k;
+        n += k;
+        if (at + k != end) break;  // at a code that is no character
     }
-    rb_out = at;
-    run[n] = 31;  // the screen writer's end byte
-    rb_col += n;
-    grf_puts(run);
     return n;
 }
 
@@ -217,13 +224,24 @@ static void cut_line(int &diff, int line_width) {
     diff -= room;
 }
 
-// Counts the characters from `scan` on that are neither spaces nor controls
-// while the line stays short of `fits`; returns where it stopped.
-static byte *skip_plain(byte *scan, int &diff, int fits) {
-    while (scan != rb_ptr && diff + 1 < fits) {
-        byte *end = readable_end(scan, fits - 1 - diff), *p = scan;
-        while (p != end && *p > ' ') p++;
-        diff += (int)(p - scan);
+// Counts the characters and spaces from `scan` on while the line stays short
+// of full, as the scan's loop would one by one; returns where it stopped (at
+// the write position, at a control or line break, or where the next item
+// would fill the line).
+static byte *skip_plain(byte *scan, scan_state &st, int col, int line_width) {
+    int fits = line_width - col;
+    while (scan != rb_ptr && st.diff + 1 < fits) {
+        byte *end = readable_end(scan, fits - 1 - st.diff), *p = scan;
+        for (; p != end; p++) {
+            if (*p > ' ') continue;
+            if (*p != ' ') break;
+            int at = st.diff + (int)(p - scan);
+            if (at > 0 || col > 0) {
+                st.lastword_diff = at;
+                st.have_break = 1;
+            }
+        }
+        st.diff += (int)(p - scan);
         scan = wrapped(p);
         if (p != end) break;
     }
@@ -234,24 +252,16 @@ void rb_check(void) {
     if (ring_empty()) return;
     int line_width = wrap_width();
     byte *scan = rb_out;
-    int diff = 0;           // items scanned and not yet shown
-    int lastword_diff = 0;  // diff when the last space was scanned
-    // Whether a space scanned on this line can take the break. A space that
-    // opens a line the wrap began is none (breaking there would leave an empty
-    // line); one that opens the pending text of a line already holding text
-    // is one: that text ends the line and the space is dropped.
-    int have_break = 0;
+    scan_state st = {0, 0, 0};
     if (kept.valid && kept.col == rb_col && kept.line_width == line_width) {
         scan = kept.scan;
-        diff = kept.diff;
-        lastword_diff = kept.lastword_diff;
-        have_break = kept.have_break;
+        st = kept.state;
     }
     int showed = 0;  // then the state at the end is not that of a scan from the start
     while (scan != rb_ptr) {
-        // Characters other than spaces that leave the line short of full are
-        // only counted: the loop below would do no more with them.
-        scan = skip_plain(scan, diff, line_width - rb_col);
+        // Items that leave the line short of full are only counted: the loop
+        // below would do no more with them.
+        scan = skip_plain(scan, st, rb_col, line_width);
         if (scan == rb_ptr) break;
         int c = *scan;
         if (is_colour_control(c)) {
@@ -265,30 +275,28 @@ void rb_check(void) {
         }
         if (c == 7) {
             showed = 1;
-            rb_display(diff + 1);
-            diff = 0;
-            lastword_diff = 0;
-            have_break = 0;
+            rb_display(st.diff + 1);
+            st = {0, 0, 0};
             scan = ring_next(scan);
         } else {
-            if (c == ' ' && (diff > 0 || rb_col > 0)) {
-                lastword_diff = diff;
-                have_break = 1;
+            if (c == ' ' && (st.diff > 0 || rb_col > 0)) {
+                st.lastword_diff = st.diff;
+                st.have_break = 1;
             }
-            diff++;
+            st.diff++;
             scan = ring_next(scan);
         }
-        if (rb_col + diff < line_width) continue;
+        if (rb_col + st.diff < line_width) continue;
         showed = 1;
-        if (have_break)
-            break_at_space(scan, diff, lastword_diff, line_width);
+        if (st.have_break)
+            break_at_space(scan, st.diff, st.lastword_diff, line_width);
         else
-            cut_line(diff, line_width);
+            cut_line(st.diff, line_width);
         rb_nextline();
-        lastword_diff = 0;
-        have_break = 0;
+        st.lastword_diff = 0;
+        st.have_break = 0;
     }
-    kept = {!showed, scan, diff, lastword_diff, have_break, rb_col, line_width};
+    kept = {!showed, scan, st, rb_col, line_width};
 }
 
 void rb_update(void) {
@@ -319,8 +327,10 @@ static const byte *text_of(const byte *const *table, int no) {
 // Stored byte i of a text, or the end marker if it would lie outside the image.
 static int stored(const byte *text, long i) { return run_byte(text, i, stored_end); }
 
-// Inlined in the message printer: texts full of tokens call it for most of
-// their characters.
+// Free bytes in the ring: one always stays free, or a full ring would look empty.
+static long ring_room(void) { return ring_size - 1 - ring_distance(rb_out, rb_ptr); }
+
+// Inlined in the message printer's byte-by-byte way.
 [[gnu::always_inline]] static inline void put_abbreviation(int no) {
     const byte *a = (no >= 0 && no < 256) ? abbindex[no] : nullptr;
     if (!a) return;
@@ -338,41 +348,76 @@ static int stored(const byte *text, long i) { return run_byte(text, i, stored_en
 
 void out_abb(int no) { put_abbreviation(no); }
 
-// Stores the plain characters of a text from byte i on (not "_", no token,
-// no control) while the ring has room, as rb_putchar would one by one;
-// returns where it stopped. It reads only bytes of the image, straight, and
-// leaves anything else to the caller's byte-by-byte way.
-static int is_plain_char(int v) { return v >= 32 && v < 164 && v != '_'; }
+// Plain characters are stored as they are: not "_", no token, no control.
+static constexpr int is_plain_char(int v) { return v >= 32 && v < 164 && v != '_'; }
 
-static long put_plain_run(const byte *text, long i) {
-    if (!is_plain_char((byte)~stored(text, i))) return i;  // a token or a control: often so
-    long room = ring_size - 1 - ring_distance(rb_out, rb_ptr);
-    byte *at = rb_ptr;
-    for (;;) {
-        long n = run_bytes_in_image(text, i), to_ring_end = rb + ring_size - at;
-        if (n > room) n = room;
-        if (n > to_ring_end) n = to_ring_end;
-        const byte *from = text + i;
-        long k = 0;
-        for (; k < n; k++) {
-            int v = (byte)~from[k];
-            if (!is_plain_char(v)) break;
-            at[k] = (byte)v;
+// What each stored byte of a text is, for the message printer's straight way.
+enum stored_kind : byte { STORED_OTHER, STORED_PLAIN, STORED_TOKEN };
+struct stored_kinds {
+    byte of[256];
+    constexpr stored_kinds() : of() {
+        for (int b = 0; b < 256; b++) {
+            int v = 255 - b;
+            of[b] = is_plain_char(v) ? STORED_PLAIN : v >= 164 ? STORED_TOKEN : STORED_OTHER;
         }
-        i += k;
-        room -= k;
-        at = wrapped(at + k);
-        if (k < n || n == 0) break;
     }
-    rb_ptr = at;
-    return i;
+};
+static constexpr stored_kinds stored_kind;
+
+// Copies the abbreviation at a to `at` if it ends before `stop` and before the
+// image's end; returns where its bytes end in the ring, or nullptr.
+static byte *copy_abbreviation(const byte *a, byte *at, const byte *stop) {
+    long n = run_bytes_in_image(a, 0);
+    if (n > stop - at) n = stop - at;
+    for (long k = 0; k < n; k++) {
+        byte c = a[k];
+        at[k] = c & 0x7F;  // the bytes from `at` to `stop` are free
+        if (c & 0x80) return at + k + 1;
+    }
+    return nullptr;
+}
+
+// Stores the plain characters and abbreviations of a text from byte i on into
+// the ring, as rb_putchar would one by one, while they lie in the image and
+// fit in the free bytes up to the ring's last one; returns where it stopped.
+// Anything else is left to the caller's byte-by-byte way.
+static long put_straight(const byte *text, long i) {
+    const byte *p = text + i, *end = p + run_bytes_in_image(text, i);
+    byte *at = rb_ptr, *ring_end = rb + ring_size;
+    long room = ring_room();
+    byte *stop = ring_end - at > room ? at + room : ring_end;
+    while (p != end) {
+        byte b = *p;
+        if (stored_kind.of[b] == STORED_PLAIN) {
+            long n = end - p < stop - at ? end - p : stop - at, k = 0;
+            for (; k < n; k++) {
+                b = p[k];
+                if (stored_kind.of[b] != STORED_PLAIN) break;
+                at[k] = (byte)~b;
+            }
+            p += k;
+            at += k;
+            if (k == n) break;
+        } else if (stored_kind.of[b] == STORED_TOKEN) {
+            if (const byte *a = abbindex[255 - b - 164]) {
+                byte *after = copy_abbreviation(a, at, stop);
+                if (!after) break;
+                at = after;
+            }
+            p++;
+        } else {
+            break;
+        }
+    }
+    rb_ptr = wrapped(at);
+    return p - text;
 }
 
 void out_text(const byte *const *table, int no) {
     static int looping_obj = 0;
     const byte *text = text_of(table, no);
     for (long i = 0;; i++) {
-        if (!nocaps) i = put_plain_run(text, i);
+        if (!nocaps) i = put_straight(text, i);
         int b = stored(text, i);
         if (b == stored_end) break;
         int v = (byte)~b;

@@ -36,6 +36,7 @@ std::string printer_adventure() {
 10 "Mira _"
 11 "Dos"
 12 "{164}!"
+13 "{164}{164}abc{164}def"
 /CHR
 )" + std::string(1536, '0') + "\n";
 }
@@ -168,4 +169,20 @@ TEST_F(OutPrinter, AbbreviationRunningToTheImageEndStopsThere) {
     out_text(mess, 12);
     EXPECT_EQ(ring_pending(), bytes_of("AB!"));
     EXPECT_EQ(shown(), "AB!");
+}
+
+TEST_F(OutPrinter, TextReachesTheScreenInOrderAcrossTheRingsEndAndFromAFullRing) {
+    // Across the end: the first abbreviation already reaches past it.
+    rb_ptr = rb_out = rb + sizeof rb - 3;
+    out_text(mess, 13);
+    EXPECT_EQ(shown(), "Oro Oro abcOro def");
+    // Full: colour controls that no scan can show leave three bytes free.
+    rb_reset();
+    for (int i = 0; i < 2046; i++) {
+        rb_putchar(16);
+        rb_putchar(3);
+    }
+    out_text(mess, 13);
+    EXPECT_EQ(shown(), "Oro Oro abcOro defOro Oro abcOro def");
+    EXPECT_EQ(grf_ink, 3);
 }
