@@ -8,6 +8,7 @@
 #include "device.h"
 #include "plain_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,14 +45,15 @@ int have_pending;
 constexpr long turn_output_limit = 16L << 20;
 long written_at_input;  // screen.written when input was last read
 long written_at_check;  // and when the output's error flag was last looked at
+long next_look;         // screen.written at which look_at_written is due
 
 FILE *in() { return in_stream ? in_stream : stdin; }
 
-// After each write: a failed hand-over of the writer's text to the stream
-// (and every few kilobytes the stream's error flag) ends the game without
-// waiting for input, so that a full disk or a broken pipe is noticed; and
-// the turn's share is counted.
-void check_written(void) {
+// Every few kilobytes written, and in every call while each call's text is
+// handed over: a failed hand-over of the writer's text to the stream (or the
+// stream's error flag) ends the game without waiting for input, so that a
+// full disk or a broken pipe is noticed; and the turn's share is counted.
+void look_at_written(void) {
     if (hand_over_each_call) plain_writer_flush(screen);
     if (screen.failed) output_failed(screen.failed);
     if (screen.written - written_at_check >= 4096) {
@@ -64,6 +66,13 @@ void check_written(void) {
         fputs("korvel: un turno ha escrito más de 16 MB sin leer nada; el juego termina\n", stderr);
         exit(1);
     }
+    next_look = hand_over_each_call ? 0 : std::min(written_at_check + 4096, written_at_input + turn_output_limit + 1);
+}
+
+// After each write. (A read moves written_at_check and written_at_input
+// forward, so next_look can only be early.)
+void check_written(void) {
+    if (screen.written >= next_look) look_at_written();
 }
 
 // Reading now cannot block: input from a file or a pipe waits on the
@@ -226,7 +235,7 @@ void plain_device_streams(FILE *in, FILE *out) {
     look_at_streams();
     have_pending = 0;
     pending_length = pending_pos = 0;
-    written_at_input = written_at_check = 0;
+    written_at_input = written_at_check = next_look = 0;
 }
 
 extern const korvel_device plain_device = {

@@ -116,7 +116,7 @@ char *copy_cells(const cell_text *texts, const uint8_t *codes, int n, char *out)
     return out;
 }
 
-void write_cells(plain_writer &w, const uint8_t *codes, int count) {
+inline void write_cells(plain_writer &w, const uint8_t *codes, int count) {
     const cell_text *texts = texts_of(w);
     constexpr int most_at_once = int(sizeof w.text) / cell_room;
     while (count > 0) {
