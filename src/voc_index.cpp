@@ -1,4 +1,4 @@
-// voc_index - the vocabulary sorted by letters and by number, read again whenever `voc` or the image changes.
+// voc_index - the vocabulary hashed by letters and sorted by number, read again whenever `voc` or the image changes.
 
 #include "voc_index.h"
 
@@ -17,9 +17,19 @@ struct row {
     voc_word word;
 };
 
-row by_letters[most_entries];
+// The letters' table: open addressing, at least twice as many slots as words,
+// so a lookup ends at the first empty slot after a step or two.
+struct letters_slot {
+    uint64_t key;  // 0: empty (a word's first letter is never 0: that ends the vocabulary)
+    voc_word word;
+};
+constexpr long most_slots = 32768;  // a power of two, at least twice most_entries
+static_assert(most_slots >= 2 * most_entries, "room for every word");
+
+letters_slot by_letters[most_slots];
+unsigned long letters_mask;  // the slots in use, less one
 row by_number[most_entries];
-long letters_rows, number_rows;
+long number_rows;
 const byte *indexed_voc;
 int indexed;
 
@@ -27,6 +37,27 @@ uint64_t letters_key(const byte *letters) {
     uint64_t key = 0;
     for (int i = 0; i < 5; i++) key = key << 8 | letters[i];
     return key;
+}
+
+unsigned long first_slot(uint64_t key) { return (unsigned long)((key * 0x9E3779B97F4A7C15ull) >> 40) & letters_mask; }
+
+// The slot that holds `key`, or the empty one where it would go.
+letters_slot &slot_for(uint64_t key) {
+    unsigned long i = first_slot(key);
+    while (by_letters[i].key != 0 && by_letters[i].key != key) i = (i + 1) & letters_mask;
+    return by_letters[i];
+}
+
+// Sized for n words; the first word with a key keeps its slot.
+void hash_letters(const row *words, long n) {
+    long slots = 2;
+    while (slots < 2 * n) slots *= 2;
+    letters_mask = (unsigned long)slots - 1;
+    memset(by_letters, 0, size_t(slots) * sizeof by_letters[0]);
+    for (long i = 0; i < n; i++) {
+        letters_slot &slot = slot_for(words[i].key);
+        if (slot.key == 0) slot = {words[i].key, words[i].word};
+    }
 }
 
 uint64_t number_key(int number, int type) { return uint64_t(number & 0xFF) << 8 | uint64_t(type & 0xFF); }
@@ -55,10 +86,11 @@ void read_vocabulary(void) {
         memcpy(w.letters, e, 5);
         w.number = e[5];
         w.type = e[6];
-        by_letters[n] = {letters_key(w.letters), n, w};
-        by_number[n] = {number_key(w.number, w.type), n, w};
+        // by_number holds them in vocabulary order until it is sorted.
+        by_number[n] = {letters_key(w.letters), n, w};
     }
-    letters_rows = sort_keeping_first(by_letters, n);
+    hash_letters(by_number, n);
+    for (long i = 0; i < n; i++) by_number[i].key = number_key(by_number[i].word.number, by_number[i].word.type);
     number_rows = sort_keeping_first(by_number, n);
     indexed_voc = voc;
     indexed = 1;
@@ -85,7 +117,10 @@ void voc_forget(void) { indexed = 0; }
 
 const voc_word *voc_with_letters(const byte letters[5]) {
     ensure_read();
-    return find(by_letters, letters_rows, letters_key(letters));
+    uint64_t key = letters_key(letters);
+    if (key == 0) return nullptr;  // no word starts with 0; 0 marks an empty slot
+    letters_slot &slot = slot_for(key);
+    return slot.key != 0 ? &slot.word : nullptr;
 }
 
 const voc_word *voc_with_number(int number, int type) {
