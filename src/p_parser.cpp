@@ -100,9 +100,9 @@ void search_words(void) {
         long start = pos;
         char key[key_letters + 1];
         int letters = 0;
-        for (; !is_separator(typed(pos)); pos++)
-            if (letters < key_letters) key[letters++] = (char)~ascii_upper(typed(pos));
-        for (int j = letters; j < key_letters; j++) key[j] = (char)key_filler;
+        for (int c; !is_separator(c = typed(pos)); pos++)
+            if (letters < key_letters) key[letters++] = (char)~ascii_upper(c);
+        memset(key + letters, key_filler, size_t(key_letters - letters));
         key[key_letters] = 0;
         long len = pos - start;
 
@@ -198,8 +198,8 @@ static void fill_slot(int flagno, int word) {
 }
 
 // A noun numbered 14 or lower stands for a verb of its own (movement words).
-static void noun_as_verb(void) {
-    if (flag[33] == none && flag[34] <= 14) flag[33] = flag[34];
+static void noun_as_verb(byte &verb, byte noun) {
+    if (verb == none && noun <= 14) verb = noun;
 }
 
 void parser(void) {
@@ -244,11 +244,10 @@ void parser(void) {
         swap_quoted();
     }
 
-    noun_as_verb();
+    noun_as_verb(flag[33], flag[34]);
     if (flag[33] == none && flag[34] != none && last_verb != 0) flag[33] = (byte)last_verb;
-    swap_quoted();
-    noun_as_verb();
-    swap_quoted();
+    // The quoted sentence's verb and noun are flag_quoted's first two bytes.
+    noun_as_verb(flag_quoted[0], flag_quoted[1]);
 
     words_in_buffer -= taken;
     if (words_in_buffer > 0) {
