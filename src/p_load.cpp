@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "tape.h"
+#include "table_index.h"
 #include "voc_index.h"
 
 #include <sys/stat.h>
@@ -397,6 +398,7 @@ void load_zxmem(void) {
     set_colours();
     voc = img_ptr(img_word(0xFFE5));
     voc_forget();
+    table_index_forget();
     charsets = img_ptr(img_word(0x944A));
 
     // The default colour byte: ink in the low four bits, paper in the high four.

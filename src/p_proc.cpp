@@ -3,6 +3,7 @@
 #include "korvel.h"
 #include "device.h"
 #include "saved_file.h"
+#include "table_index.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -144,10 +145,19 @@ const condact_row condact[108] = {
 // its end marker stood at the image's end.
 struct table_view {
     const byte *table;
-    long whole;  // how many entries from the first lie whole in the image
+    long whole;                // how many entries from the first lie whole in the image
+    const table_index *index;  // its entries by verb, for a walk that matches the sentence
+    verb_entries candidates;   // the entries that `verb` may run, from entry `asked` on
+    int verb;
+    long asked;
 };
 
-static table_view view_of(const byte *table) { return {table, run_bytes_in_image(table, 0) / 4}; }
+static table_view view_of(int np) {
+    const byte *table = pro[np & 0xFF];
+    long whole = run_bytes_in_image(table, 0) / 4;
+    const table_index *index = must_match == 1 ? table_index_of(np, table, whole) : nullptr;
+    return {table, whole, index, {}, -1, 0};
+}
 
 // The entry's four bytes, or nullptr past the table's readable end; a
 // filler's entry (or one cut by the image's end) takes the checked path.
@@ -171,14 +181,21 @@ static int entry_matches(const byte *b, int verb, int noun) {
 
 // The first entry from `entry` on whose words match the sentence, or the one
 // that ends the table. Nothing runs between the entries passed over, so the
-// sentence's words stay the same throughout.
-static long next_matching(const table_view &t, long entry) {
+// sentence's words stay the same throughout; between two calls they may not.
+static long next_matching(table_view &t, long entry) {
     int verb = flag[33], noun = flag[34];
-    for (; entry < t.whole; entry++) {
-        const byte *b = t.table + entry * 4;
-        if (b[0] == 0 || entry_matches(b, verb, noun)) return entry;
+    if (t.index && (verb != t.verb || entry < t.asked)) {
+        t.candidates = entries_for_verb(t.index, verb, entry);
+        t.verb = verb;
     }
-    return entry;  // beyond the whole entries: read and tested the checked way
+    for (; entry < t.whole; entry++) {
+        if (t.index) entry = next_entry(t.candidates, entry);
+        if (entry >= t.whole) break;
+        const byte *b = t.table + entry * 4;
+        if (b[0] == 0 || entry_matches(b, verb, noun)) break;
+    }
+    t.asked = entry;
+    return entry;  // at or beyond the whole entries: read and tested the checked way
 }
 
 // Runs the condacts of one entry until its end marker, a code above 107, the
@@ -248,7 +265,7 @@ int do_process(int np) {
     }
     looping++;
 
-    const table_view t = view_of(pro[np & 0xFF]);
+    table_view t = view_of(np);
     long entry = 0;
     long doall_resp = -1;  // where the DOALL passes of this walk restart
     int passes_due = 0;

@@ -114,6 +114,59 @@ TEST(EngineMatch, WithoutMatchingEveryEntryApplies) {
     for (int i = 101; i <= 105; i++) EXPECT_EQ(flag[i], 1) << i;
 }
 
+// Twenty entries, more than a short table: entry i notes in flag 100 + i when
+// it ran (1 for the first entry run, 2 for the next, ...). Entry 8 changes the
+// sentence's verb to 5 while the walk goes on.
+static const char *const long_table_words[20] = {"_ _", "5 _", "6 7", "5 7", "1 _", "7 _", "5 8",
+                                                 "_ 7", "6 _", "9 _", "5 _", "6 _", "1 1", "8 _",
+                                                 "5 7", "7 7", "6 7", "_ 8", "9 9", "5 _"};
+
+static std::string long_table_source(const char *const (&words)[20] = long_table_words) {
+    std::string s = "/PRO 0\n";
+    for (int i = 0; i < 20; i++) {
+        s += "> " + std::string(words[i]) + " PLUS 200 1 COPYFF 200 " + std::to_string(100 + i);
+        s += i == 8 ? " LET 33 5\n" : "\n";
+    }
+    return s;
+}
+
+TEST(EngineMatch, LongTableRunsTheMatchingEntriesInOrder) {
+    struct sentence_case {
+        int verb, noun;
+        std::vector<int> run;  // the entries run, in order
+    };
+    const sentence_case cases[] = {
+        {5, 7, {0, 1, 3, 4, 7, 10, 12, 14, 19}},
+        {6, 7, {0, 2, 4, 7, 8, 10, 12, 14, 19}},  // from entry 8 on, verb 5's entries
+        {5, 255, {0, 1, 4, 10, 12, 19}},
+        {9, 9, {0, 4, 9, 12, 18}},
+        {200, 200, {0, 4, 12}},
+        {255, 8, {0, 4, 12, 17}},
+    };
+    engine_adventure(long_table_source());
+    for (const sentence_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sentence " << c.verb << " " << c.noun);
+        memset(flag, 0, sizeof flag);
+        EXPECT_EQ(respond(0, c.verb, c.noun), 0);
+        std::vector<int> order(20, 0);
+        for (size_t k = 0; k < c.run.size(); k++) order[size_t(c.run[k])] = int(k + 1);
+        for (int i = 0; i < 20; i++) EXPECT_EQ(flag[100 + i], order[size_t(i)]) << "entry " << i;
+    }
+}
+
+TEST(EngineMatch, ANewAdventureBringsItsOwnLongTable) {
+    // The same layout with other verbs: the new table's own entries run.
+    static const char *const other[20] = {"9 _", "9 _", "6 7", "5 7", "9 _", "7 _", "5 8", "8 7", "6 _", "9 _",
+                                          "5 _", "6 _", "9 1", "8 _", "5 7", "7 7", "6 7", "9 8", "9 9", "5 _"};
+    engine_adventure(long_table_source());
+    respond(0, 9, 8);
+    EXPECT_EQ(flag[109], 3);
+    engine_adventure(long_table_source(other));
+    EXPECT_EQ(respond(0, 9, 8), 0);
+    const int order[20] = {1, 2, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 5, 0, 0, 0, 0, 6, 0, 0};
+    for (int i = 0; i < 20; i++) EXPECT_EQ(flag[100 + i], order[i]) << "entry " << i;
+}
+
 TEST(EngineWalk, EmptyTableRunsNothingAndReturnsZero) {
     engine_adventure(R"(
 /PRO 0
@@ -332,6 +385,28 @@ TEST(EngineDoall, RunsTheFollowingEntriesOncePerObject) {
     EXPECT_EQ(flag[50], 12);
     EXPECT_EQ(flag[34], 52);
     EXPECT_EQ(flag[35], 72);
+    EXPECT_EQ(is_doall, 0);
+}
+
+TEST(EngineDoall, PassesInALongTableRunTheSameEntries) {
+    // The table of RunsTheFollowingEntriesOncePerObject among entries of
+    // other verbs, before the DOALL and between the entries of its passes.
+    std::string table;
+    for (int verb = 21; verb < 29; verb++) table += "> " + std::to_string(verb) + " _ PLUS 107 1\n";
+    table += "> 20 _ DOALL HERE LET 110 1\n> 29 _ PLUS 107 1\n> 20 _ PLUS 105 1\n> 30 44 PLUS 107 1\n";
+    table += "> 20 44 COPYFF 50 101 DONE\n> 31 _ PLUS 107 1\n> 20 49 COPYFF 50 102 DONE\n";
+    table += "> 20 52 COPYFF 50 103 COPYFF 35 104 DONE\n> 32 52 PLUS 107 1\n> 20 _ PLUS 106 1\n";
+    engine_adventure(doall_source(table));
+    flag[38] = 2;
+    EXPECT_EQ(respond(0, 20, 255), 1);
+    EXPECT_EQ(flag[110], 0);
+    EXPECT_EQ(flag[105], 3);
+    EXPECT_EQ(flag[101], 4);
+    EXPECT_EQ(flag[102], 9);
+    EXPECT_EQ(flag[103], 12);
+    EXPECT_EQ(flag[104], 72);
+    EXPECT_EQ(flag[106], 0);
+    EXPECT_EQ(flag[107], 0);  // no entry of another verb ran
     EXPECT_EQ(is_doall, 0);
 }
 

@@ -1,0 +1,110 @@
+// table_index - each process table's entries listed by verb, read again whenever a new adventure is loaded.
+
+#include "table_index.h"
+
+struct table_index {
+    const byte *table;
+    long whole;
+    unsigned generation;
+    long end;                 // the entry that ends the table
+    const uint16_t *entries;  // nullptr: not indexed
+    // Verb v's list: entries[first[v]] to entries[first[v + 1] - 1]; a verb
+    // with no entries of its own shares the wildcards' list (kept as verb 1).
+    uint16_t first[256];
+    uint16_t last[256];
+};
+
+namespace {
+
+constexpr long most_entries = 65536 / 4;
+// Room for the lists of several large tables (positions in it fit 16 bits); a
+// table whose lists find no room left is walked entry by entry until the next
+// adventure is loaded.
+constexpr long pool_size = 65535;
+// A shorter table is read faster entry by entry than through lists.
+constexpr long fewest_indexed = 16;
+
+uint16_t pool[pool_size];
+long pool_used;
+unsigned generation = 1;  // an index of an older generation is read again
+table_index indexes[256];
+
+int is_wildcard(int verb) { return verb == 1 || verb == 255; }
+// The list that a verb's walk reads: the wildcards' own for a wildcard.
+int list_of(int verb) { return is_wildcard(verb) ? 1 : verb; }
+
+// How long each verb's list is: its own entries and every wildcard entry.
+long count_lists(const byte *table, long end, long own[256]) {
+    long wildcards = 0;
+    for (int v = 0; v < 256; v++) own[v] = 0;
+    for (long e = 0; e < end; e++) {
+        int verb = table[e * 4];
+        if (is_wildcard(verb)) wildcards++;
+        else own[verb]++;
+    }
+    long total = wildcards;
+    for (int v = 0; v < 256; v++)
+        if (own[v] != 0) total += own[v] + wildcards;
+    return total;
+}
+
+void build(table_index &index, const byte *table, long whole) {
+    long end = 0;
+    while (end < whole && table[end * 4] != 0) end++;
+    index.table = table;
+    index.whole = whole;
+    index.generation = generation;
+    index.end = end;
+    index.entries = nullptr;
+    if (end < fewest_indexed) return;
+    long own[256];
+    long total = count_lists(table, end, own);
+    if (pool_used + total > pool_size) return;
+
+    uint16_t *entries = pool + pool_used;
+    pool_used += total;
+    // Each list in table order: the verb's own entries merged with the wildcards.
+    long at = 0;
+    for (int v = 0; v < 256; v++) {
+        if (v != 1 && own[v] == 0) continue;
+        index.first[v] = uint16_t(at);
+        for (long e = 0; e < end; e++) {
+            int verb = table[e * 4];
+            if (is_wildcard(verb) || verb == v) entries[at++] = uint16_t(e);
+        }
+        index.last[v] = uint16_t(at);
+    }
+    for (int v = 0; v < 256; v++) {
+        if (v == 1 || own[v] != 0) continue;
+        index.first[v] = index.first[1];
+        index.last[v] = index.last[1];
+    }
+    index.entries = entries;
+}
+
+}  // namespace
+
+const table_index *table_index_of(int np, const byte *table, long whole) {
+    table_index &index = indexes[np & 0xFF];
+    if (index.generation != generation || index.table != table || index.whole != whole) build(index, table, whole);
+    return index.entries ? &index : nullptr;
+}
+
+verb_entries entries_for_verb(const table_index *index, int verb, long from) {
+    int v = list_of(verb & 0xFF);
+    const uint16_t *low = index->entries + index->first[v], *high = index->entries + index->last[v];
+    verb_entries found = {low, high, index->end};
+    // The first entry from `from` on.
+    while (low < high) {
+        const uint16_t *mid = low + (high - low) / 2;
+        if (*mid < from) low = mid + 1;
+        else high = mid;
+    }
+    found.next = low;
+    return found;
+}
+
+void table_index_forget(void) {
+    generation++;
+    pool_used = 0;
+}

@@ -1,0 +1,39 @@
+// table_index.h - each process table's entries listed by verb, read once, so
+// that a walk for a sentence passes over the other verbs' entries at once.
+//
+// A walk for a typed sentence runs only the entries whose verb is the
+// sentence's or a wildcard (1 or 255); in a response table of a hundred
+// entries, reading the others was most of the walk. The image does not change
+// during play, so a table's verbs are read once (on its first such walk) and
+// kept until a new adventure is loaded. The lists only say which entries a
+// verb may run: the walk still reads and tests every entry it runs.
+#pragma once
+
+#include "korvel.h"
+
+#include <cstdint>
+
+struct table_index;
+
+// The index of table np, at `table`, whose first `whole` entries lie whole in
+// the image; nullptr for a short table, read as fast entry by entry, and for
+// one that does not fit in the space kept for indexes.
+const table_index *table_index_of(int np, const byte *table, long whole);
+
+// The entries that a verb may run, in table order, from `next` up to `last`;
+// past them, the table ends at entry `end`.
+struct verb_entries {
+    const uint16_t *next, *last;
+    long end;
+};
+// The entries for `verb` from entry `from` on.
+verb_entries entries_for_verb(const table_index *index, int verb, long from);
+// The first of them from entry `from` on (the walk moves forward, so this
+// seldom steps more than once), or the table's end.
+inline long next_entry(verb_entries &v, long from) {
+    while (v.next != v.last && *v.next < from) v.next++;
+    return v.next != v.last ? *v.next : v.end;
+}
+
+// The image was loaded anew: every table is read again when next walked.
+void table_index_forget(void);
