@@ -204,6 +204,37 @@ TEST(Streams, ATurnThatWritesMoreThan16MegabytesEndsTheGame) {
     EXPECT_EQ(o.err, "korvel: un turno ha escrito más de 16 MB sin leer nada; el juego termina\n");
 }
 
+// One turn writes several times what the output holds before writing it out
+// (700 lines of 32 bytes): every byte comes out once and in order,
+// letters of two and three bytes included, cell by cell (with a transcript)
+// as well as in runs, and the transcript holds the same text.
+TEST(Streams, ATurnLongerThanTheOutputBufferComesOutWhole) {
+    const std::string ten_messages = " MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0";
+    const std::string ten_calls = " PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4"
+                                  " PROCESS 4 PROCESS 4";
+    std::string game = "/CTL\nlayout A\n/VOC\nMIRA 30 verb\n/STX\n33 \">\"\n"
+                       "/MTX\n0 \"Está aquí: ñ ¿¡ {127} {129}{143}.\\n\"\n/LTX\n0 \"Una cueva.\"\n"
+                       "/PRO 0\n> MIRA _ PROCESS 3 PROCESS 3 PROCESS 3 PROCESS 3 PROCESS 3 PROCESS 3 PROCESS 3 DONE\n"
+                       "/PRO 3\n> _ _" + ten_calls + "\n/PRO 4\n> _ _" + ten_messages + "\n";
+    std::string snapshot = build_snapshot_file(game, ".sna");
+    std::string answer = ">MIRA\n";
+    for (int i = 0; i < 700; i++) answer += "Está aquí: ñ ¿¡ © ▝█.\n";
+    answer += ">";
+    std::string transcript = fixture_path("partida.txt");
+    for (bool with_transcript : {false, true}) {
+        SCOPED_TRACE(with_transcript ? "with a transcript" : "without a transcript");
+        stream_run r;
+        r.argv = korvel_on(snapshot);
+        if (with_transcript) r.argv.insert(r.argv.begin() + 1, {"--transcript", transcript});
+        r.input = "mira\n";
+        run_outcome o = run_with_streams(r);
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.exit_status, 0) << o.err;
+        EXPECT_NE(o.out.find(answer), std::string::npos) << o.out.size() << " bytes written";
+        if (with_transcript) EXPECT_EQ(file_text(transcript), o.out);
+    }
+}
+
 // Reading a line never keeps more of it than the editor can use.
 TEST(Streams, AnEndlessInputLineKeepsMemoryFlat) {
     stream_run r;
