@@ -6,12 +6,12 @@
 #include "korvel.h"
 #include "layout.h"
 #include "device.h"
+#include "eight_bytes.h"
 #include "screen_pause.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 
 byte grf_ink = 7, grf_paper = 0, grf_charno = 0;
@@ -243,6 +243,27 @@ byte grf_shown_byte(byte code) {
 // The codes that grf_puts writes as characters (UDGs 144 to 162 among them).
 static int is_shown(byte c) { return c >= 32 && c <= 163; }
 
+// The bytes the screen shows for the characters at p, at most n, up to the
+// first code that is not one; returns how many. Eight at a time while they
+// are ASCII text.
+static long translate_characters(const byte *p, long n, byte *cells) {
+    long k = 0;
+    while (k < n) {
+        if (n - k >= 8 && !eight_outside_32_to_127(load_eight(p + k))) {
+            for (int j = 0; j < 8; j++) cells[k + j] = translation_table[p[k + j]];
+            k += 8;
+            continue;
+        }
+        for (long group_end = n - k > 8 ? k + 8 : n; k < group_end; k++) {
+            byte c = p[k];
+            if (c >= 32 && c <= 128) cells[k] = translation_table[c];  // text, as grf_shown_byte gives it
+            else if (is_shown(c)) cells[k] = grf_shown_byte(c);
+            else return k;
+        }
+    }
+    return k;
+}
+
 // Writes the characters at p, at most `most` of them, up to the row's end or
 // the first code that is not one, as put_char would write them one by one;
 // returns where it stopped.
@@ -257,13 +278,7 @@ static const byte *put_printable_run(const byte *p, long most, int columns, int 
     }
     if (room > (long)sizeof cells) room = (long)sizeof cells;
     if (room > most) room = most;
-    long n = 0;
-    for (; n < room; n++) {
-        byte c = p[n];
-        if (c >= 32 && c <= 128) cells[n] = translation_table[c];  // text, as grf_shown_byte gives it
-        else if (is_shown(c)) cells[n] = grf_shown_byte(c);
-        else break;
-    }
+    long n = translate_characters(p, room, cells);
     dev->put_cells(cy, cx, cells, (int)n, pair);
     pause_note_text(cy);
     cx += (int)n;
@@ -314,7 +329,9 @@ void grf_puts(const byte *txt) {
     int columns = dev->columns(), rows = dev->rows();
     while (*p != 0 && *p != CODE_END) {
         if (is_shown(*p)) {
-            p = put_characters(p, LONG_MAX, columns, rows);  // a string ends at a code that is no character
+            long run = 1;  // its characters, never read past the string's end
+            while (is_shown(p[run])) run++;
+            p = put_characters(p, run, columns, rows);
             continue;
         }
         byte c = *p++;

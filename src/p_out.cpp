@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "device.h"
+#include "eight_bytes.h"
 
 byte rb[4096];
 byte *rb_ptr = rb;
@@ -231,11 +232,17 @@ static void cut_line(int &diff, int line_width) {
 static byte *skip_plain(byte *scan, scan_state &st, int col, int line_width) {
     int fits = line_width - col;
     while (scan != rb_ptr && st.diff + 1 < fits) {
-        byte *end = readable_end(scan, fits - 1 - st.diff), *p = scan;
+        byte *end = readable_end(scan, fits - 1 - st.diff), *p = scan, *space = nullptr;
+#pragma GCC unroll 4
         for (; p != end; p++) {
             if (*p > ' ') continue;
             if (*p != ' ') break;
-            int at = st.diff + (int)(p - scan);
+            space = p;
+        }
+        // The last space counts: it can take the break unless it opens a
+        // line the wrap began (then it is the first item, with none before).
+        if (space) {
+            int at = st.diff + (int)(space - scan);
             if (at > 0 || col > 0) {
                 st.lastword_diff = at;
                 st.have_break = 1;
@@ -351,30 +358,44 @@ void out_abb(int no) { put_abbreviation(no); }
 // Plain characters are stored as they are: not "_", no token, no control.
 static constexpr int is_plain_char(int v) { return v >= 32 && v < 164 && v != '_'; }
 
-// What each stored byte of a text is, for the message printer's straight way.
-enum stored_kind : byte { STORED_OTHER, STORED_PLAIN, STORED_TOKEN };
-struct stored_kinds {
+// The character that each stored byte of a text stores plainly, or 0.
+struct plain_chars {
     byte of[256];
-    constexpr stored_kinds() : of() {
-        for (int b = 0; b < 256; b++) {
-            int v = 255 - b;
-            of[b] = is_plain_char(v) ? STORED_PLAIN : v >= 164 ? STORED_TOKEN : STORED_OTHER;
-        }
+    constexpr plain_chars() : of() {
+        for (int b = 0; b < 256; b++) of[b] = is_plain_char(255 - b) ? byte(255 - b) : 0;
     }
 };
-static constexpr stored_kinds stored_kind;
+static constexpr plain_chars plain_char;
+
+// Whether a stored byte is an abbreviation token (values 164 to 255).
+static int is_stored_token(byte b) { return b <= 255 - 164; }
 
 // Copies the abbreviation at a to `at` if it ends before `stop` and before the
-// image's end; returns where its bytes end in the ring, or nullptr.
+// image's end; returns where its bytes end in the ring, or nullptr. The bytes
+// from `at` to `stop` are free: what is copied past its end does no harm.
 static byte *copy_abbreviation(const byte *a, byte *at, const byte *stop) {
+    unsigned long in_image = (unsigned long)(reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(zxmem));
+    if (eight_low_first && in_image <= sizeof zxmem - 8 && stop - at >= 8) {
+        uint64_t v = load_eight(a), last = v & eight_high_bits;
+        if (last) {
+            store_eight(at, v & ~eight_high_bits);
+            return at + eight_unmarked_prefix(last) + 1;
+        }
+    }
     long n = run_bytes_in_image(a, 0);
     if (n > stop - at) n = stop - at;
     for (long k = 0; k < n; k++) {
         byte c = a[k];
-        at[k] = c & 0x7F;  // the bytes from `at` to `stop` are free
+        at[k] = c & 0x7F;
         if (c & 0x80) return at + k + 1;
     }
     return nullptr;
+}
+
+// How many of eight stored bytes (complemented: v) are plain ASCII characters
+// before the first that is not.
+static int plain_ascii_prefix(uint64_t v) {
+    return eight_unmarked_prefix(eight_outside_32_to_127(v) | eight_equal(v, '_'));
 }
 
 // Stores the plain characters and abbreviations of a text from byte i on into
@@ -388,17 +409,22 @@ static long put_straight(const byte *text, long i) {
     byte *stop = ring_end - at > room ? at + room : ring_end;
     while (p != end) {
         byte b = *p;
-        if (stored_kind.of[b] == STORED_PLAIN) {
-            long n = end - p < stop - at ? end - p : stop - at, k = 0;
-            for (; k < n; k++) {
-                b = p[k];
-                if (stored_kind.of[b] != STORED_PLAIN) break;
-                at[k] = (byte)~b;
+        if (byte c = plain_char.of[b]) {
+            // Up to eight ASCII characters at once; all eight are copied into
+            // the free bytes, the ring keeps those that count.
+            if (eight_low_first && end - p >= 8 && stop - at >= 8) {
+                uint64_t v = ~load_eight(p);
+                if (int k = plain_ascii_prefix(v)) {
+                    store_eight(at, v);
+                    p += k;
+                    at += k;
+                    continue;
+                }
             }
-            p += k;
-            at += k;
-            if (k == n) break;
-        } else if (stored_kind.of[b] == STORED_TOKEN) {
+            if (at == stop) break;
+            *at++ = c;
+            p++;
+        } else if (is_stored_token(b)) {
             if (const byte *a = abbindex[255 - b - 164]) {
                 byte *after = copy_abbreviation(a, at, stop);
                 if (!after) break;

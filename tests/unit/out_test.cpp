@@ -17,6 +17,7 @@ std::string printer_adventure() {
     return R"(
 /ABB
 0 "Oro "
+1 "Castillo de piedra "
 /OBJ
 0 1 _ _ 1 "Lampara"
 1 1 _ _ 1 "{164}fino"
@@ -37,6 +38,7 @@ std::string printer_adventure() {
 11 "Dos"
 12 "{164}!"
 13 "{164}{164}abc{164}def"
+14 "{165}y{164}{130}abcdefghij_"
 /CHR
 )" + std::string(1536, '0') + "\n";
 }
@@ -169,6 +171,14 @@ TEST_F(OutPrinter, AbbreviationRunningToTheImageEndStopsThere) {
     out_text(mess, 12);
     EXPECT_EQ(ring_pending(), bytes_of("AB!"));
     EXPECT_EQ(shown(), "AB!");
+}
+
+TEST_F(OutPrinter, LongAbbreviationsAndRunsWithOtherCodesKeepTheirOrder) {
+    out_text(mess, 14);
+    std::vector<int> expected = bytes_of("Castillo de piedra yOro ");
+    expected.push_back(130);
+    for (char c : std::string("abcdefghijlampara")) expected.push_back(c);
+    EXPECT_EQ(ring_pending(), expected);
 }
 
 TEST_F(OutPrinter, TextReachesTheScreenInOrderAcrossTheRingsEndAndFromAFullRing) {

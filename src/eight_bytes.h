@@ -1,0 +1,36 @@
+// eight_bytes.h - tests on eight bytes at once, for the runs of text on the output path.
+//
+// A word's marks are its bytes' high bits. A test that adds or subtracts may
+// carry into the bytes above the first marked one, so its marks are exact up
+// to that byte: enough to say whether any byte is marked, and, where the first
+// byte in memory is the lowest (eight_low_first), how many come before it.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+constexpr bool eight_low_first = std::endian::native == std::endian::little;
+constexpr uint64_t eight_ones = 0x0101010101010101u, eight_high_bits = 0x8080808080808080u;
+
+inline uint64_t load_eight(const uint8_t *p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store_eight(uint8_t *p, uint64_t v) { memcpy(p, &v, sizeof v); }
+
+// Marks the bytes outside 32 to 127 (printable ASCII and DEL): a byte below
+// 128 reaches 128 with 96 added only from 32 up.
+inline uint64_t eight_outside_32_to_127(uint64_t v) { return (v | ~(v + eight_ones * 96)) & eight_high_bits; }
+
+// Marks the bytes that are b.
+inline uint64_t eight_equal(uint64_t v, uint8_t b) {
+    uint64_t x = v ^ (eight_ones * b);  // a byte that is b becomes 0
+    return (x - eight_ones) & ~x & eight_high_bits;
+}
+
+// How many bytes come before the first marked one in memory (8 if none is);
+// only where eight_low_first.
+inline int eight_unmarked_prefix(uint64_t marks) { return marks ? std::countr_zero(marks) / 8 : 8; }
