@@ -192,10 +192,16 @@ static long next_matching(table_view &t, long entry) {
         if (t.index) entry = next_entry(t.candidates, entry);
         if (entry >= t.whole) break;
         const byte *b = t.table + entry * 4;
-        if (b[0] == 0 || entry_matches(b, verb, noun)) break;
+        if (b[0] == 0 || entry_matches(b, verb, noun)) {
+            t.asked = entry;
+            return entry;
+        }
     }
-    t.asked = entry;
-    return entry;  // at or beyond the whole entries: read and tested the checked way
+    // Past the whole entries: read the checked way.
+    for (;; entry++) {
+        const byte *b = entry_bytes(t, entry);
+        if (is_table_end(b) || entry_matches(b, verb, noun)) return entry;
+    }
 }
 
 // Runs the condacts of one entry until its end marker, a code above 107, the
@@ -271,21 +277,15 @@ int do_process(int np) {
     int passes_due = 0;
     for (;;) {
         while (continue_process == 1) {
-            const byte *b = entry_bytes(t, entry);
+            // The entries from `entry` up to `next` were looked at and passed over.
+            long next = must_match == 1 ? next_matching(t, entry) : entry;
+            const byte *b = entry_bytes(t, next);
+            // The DOALL passes restart at the first entry looked at after it, if any.
+            if (is_doall == np + 1 && doall_resp < 0 && (next > entry || !is_table_end(b))) doall_resp = entry;
             if (is_table_end(b)) break;
-            if (is_doall == np + 1 && doall_resp < 0) doall_resp = entry;
-            if (must_match == 1) {
-                entry = next_matching(t, entry);
-                b = entry_bytes(t, entry);
-                if (is_table_end(b)) break;
-                if (!entry_matches(b, flag[33], flag[34])) {
-                    entry++;
-                    continue;
-                }
-            }
             if (debug == 1) debug_entry_line(b[0], b[1]);
             run_entry(list_address(b));
-            entry++;
+            entry = next + 1;
         }
         if (doall_resp >= 0 && is_doall == np + 1) {
             passes_due = 1;
