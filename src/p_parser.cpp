@@ -98,12 +98,12 @@ void search_words(void) {
     long pos = 0;
     for (;;) {
         long start = pos;
-        char key[key_letters + 1];
-        int letters = 0;
-        for (int c; !is_separator(c = typed(pos)); pos++)
-            if (letters < key_letters) key[letters++] = (char)~ascii_upper(c);
-        memset(key + letters, key_filler, size_t(key_letters - letters));
-        key[key_letters] = 0;
+        // Padded first: a shorter word overwrites only its own letters.
+        char key[key_letters + 1] = {(char)key_filler, (char)key_filler, (char)key_filler, (char)key_filler,
+                                     (char)key_filler, 0};
+        for (int letters = 0, c; letters < key_letters && !is_separator(c = typed(pos)); pos++)
+            key[letters++] = (char)~ascii_upper(c);
+        while (!is_separator(typed(pos))) pos++;
         long len = pos - start;
 
         switch (fill_word(key)) {
