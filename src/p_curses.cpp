@@ -63,7 +63,7 @@ static void scroll_screen(int rows) {
     dev->refresh();  // the row about to scroll away is shown first
     int top = text_top(rows);
     dev->scroll(top);
-    pause_note_scroll(top, rows);
+    if (dev->pause) pause_note_scroll(top, rows);  // only a front end that pauses keeps the marks
 }
 
 // Returns whether the screen scrolled. The size (as everywhere below) is
@@ -81,7 +81,7 @@ static int scroll_into_screen(int rows) {
 // The writer's cursor came to a row's start: at the bottom row, the screen
 // may be full of text the player has not seen yet.
 static void check_screen_full(int rows) {
-    if (cx == 0 && cy == rows - 1) pause_at_bottom(text_top(rows));
+    if (cx == 0 && cy == rows - 1 && dev->pause) pause_at_bottom(text_top(rows));
 }
 
 static void next_row(void) {
