@@ -175,14 +175,14 @@ void rb_display(int numchars) {
     }
     int shown = 0;
     while (shown < numchars && !ring_empty()) {
-        control_pass control = pass_control();
-        if (control == CONTROL_INCOMPLETE) return;
-        if (control == CONTROL_PASSED) continue;
         int c = *rb_out;
-        if (is_printable(c)) {
+        if (is_printable(c)) {  // most often
             shown += show_printable_run(numchars - shown);
             continue;
         }
+        control_pass control = pass_control();
+        if (control == CONTROL_INCOMPLETE) return;
+        if (control == CONTROL_PASSED) continue;
         if (c == 7) {
             rb_nextline();
         } else {
