@@ -725,14 +725,9 @@ void c_inven(void) {
 
 // The separator after each name depends on how many are still to come:
 // 48 after the last, 47 after the last but one, 46 before the others.
-void c_listat(void) {
-    int left = count_in(p1);
-    if (left == 0) {
-        out_text(sysmess, 53);
-        return;
-    }
+static void list_objects_at(int where, int left) {
     for (int i = 0; i < n_obj; i++) {
-        if (objpos[i] != p1) continue;
+        if (objpos[i] != where) continue;
         nocaps = 1;
         out_text(objname, i);
         out_text(sysmess, left == 1 ? 48 : left == 2 ? 47 : 46);
@@ -740,11 +735,21 @@ void c_listat(void) {
     }
 }
 
+void c_listat(void) {
+    int left = count_in(p1);
+    if (left == 0) {
+        out_text(sysmess, 53);
+        return;
+    }
+    list_objects_at(p1, left);
+}
+
 void c_listobj(void) {
     p1 = flag[38];
-    if (count_in(p1) == 0) return;
+    int left = count_in(p1);
+    if (left == 0) return;
     out_text(sysmess, 1);
-    c_listat();
+    list_objects_at(p1, left);
 }
 
 // ---------------------------------------------------------------------------
