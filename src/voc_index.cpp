@@ -20,7 +20,7 @@ struct row {
 // The letters' table: open addressing, at least twice as many slots as words,
 // so a lookup ends at the first empty slot after a step or two.
 struct letters_slot {
-    uint64_t key;  // 0: empty (a word's first letter is never 0: that ends the vocabulary)
+    uint64_t key;  // 0: empty (a word's letters are never all 0: a first 0 ends the vocabulary)
     voc_word word;
 };
 constexpr long most_slots = 32768;  // a power of two, at least twice most_entries
@@ -33,9 +33,11 @@ long number_rows;
 const byte *indexed_voc;
 int indexed;
 
+// The five letters as one number (only ever compared for equality); 0 only
+// when all five are 0.
 uint64_t letters_key(const byte *letters) {
     uint64_t key = 0;
-    for (int i = 0; i < 5; i++) key = key << 8 | letters[i];
+    memcpy(&key, letters, 5);
     return key;
 }
 
