@@ -409,31 +409,31 @@ static long put_straight(const byte *text, long i) {
     byte *stop = ring_end - at > room ? at + room : ring_end;
     while (p != end) {
         byte b = *p;
-        if (byte c = plain_char.of[b]) {
-            // Up to eight ASCII characters at once; all eight are copied into
-            // the free bytes, the ring keeps those that count.
-            if (eight_low_first && end - p >= 8 && stop - at >= 8) {
-                uint64_t v = ~load_eight(p);
-                if (int k = plain_ascii_prefix(v)) {
-                    store_eight(at, v);
-                    p += k;
-                    at += k;
-                    continue;
-                }
-            }
-            if (at == stop) break;
-            *at++ = c;
-            p++;
-        } else if (is_stored_token(b)) {
+        if (is_stored_token(b)) {
             if (const byte *a = abbindex[255 - b - 164]) {
                 byte *after = copy_abbreviation(a, at, stop);
                 if (!after) break;
                 at = after;
             }
             p++;
-        } else {
-            break;
+            continue;
         }
+        byte c = plain_char.of[b];
+        if (!c) break;
+        // Up to eight ASCII characters at once; all eight are copied into the
+        // free bytes, the ring keeps those that count.
+        if (eight_low_first && end - p >= 8 && stop - at >= 8) {
+            uint64_t v = ~load_eight(p);
+            if (int k = plain_ascii_prefix(v)) {
+                store_eight(at, v);
+                p += k;
+                at += k;
+                continue;
+            }
+        }
+        if (at == stop) break;
+        *at++ = c;
+        p++;
     }
     rb_ptr = wrapped(at);
     return p - text;
