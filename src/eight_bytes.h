@@ -25,6 +25,12 @@ inline void store_eight(uint8_t *p, uint64_t v) { memcpy(p, &v, sizeof v); }
 // 128 reaches 128 with 96 added only from 32 up.
 inline uint64_t eight_outside_32_to_127(uint64_t v) { return (v | ~(v + eight_ones * 96)) & eight_high_bits; }
 
+// Marks the bytes outside 32 to 126 (printable ASCII): as above, and DEL,
+// which reaches 128 with 1 added.
+inline uint64_t eight_outside_32_to_126(uint64_t v) {
+    return (v | ~(v + eight_ones * 96) | (v + eight_ones)) & eight_high_bits;
+}
+
 // Marks the bytes that are b.
 inline uint64_t eight_equal(uint64_t v, uint8_t b) {
     uint64_t x = v ^ (eight_ones * b);  // a byte that is b becomes 0

@@ -3,9 +3,9 @@
 #include "plain_writer.h"
 
 #include "device.h"
+#include "eight_bytes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -71,26 +71,14 @@ void write_char(plain_writer &w, char32_t c) {
     wrote(w, out + length);
 }
 
-uint64_t eight_bytes(const uint8_t *p) {
-    uint64_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// How many of the eight bytes at the start of v (as loaded from memory) are
-// printable ASCII (32 to 126), which is itself in UTF-8 and in every locale.
-// The tests mark each byte below 32 or above 126 in its top bit; a false
-// mark can only follow a true one, so the lowest mark is the first such
-// byte. (A big-endian machine gets 0 for any mark: its bytes then go one by
-// one, as their texts.)
+// How many of the eight codes in v (as loaded from memory) are printable
+// ASCII, which is itself in UTF-8 and in every locale. (Where the first byte
+// in memory is not the lowest, 0 for any other code: the eight then go one
+// by one, as their texts.)
 int printable_prefix(uint64_t v) {
-    constexpr uint64_t ones = 0x0101010101010101u, high_bits = 0x8080808080808080u;
-    uint64_t below_32 = (v - ones * 32) & ~v & high_bits;
-    uint64_t above_126 = ((v + ones) | v) & high_bits;
-    uint64_t marks = below_32 | above_126;
-    if (marks == 0) return 8;
-    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
-    return 0;
+    uint64_t marks = eight_outside_32_to_126(v);
+    if (!eight_low_first && marks) return 0;
+    return eight_unmarked_prefix(marks);
 }
 
 char *copy_cell(const cell_text *texts, uint8_t code, char *out) {
@@ -105,7 +93,7 @@ char *copy_cell(const cell_text *texts, uint8_t code, char *out) {
 char *copy_cells(const cell_text *texts, const uint8_t *codes, int n, char *out) {
     const uint8_t *end = codes + n;
     while (end - codes >= 8) {
-        uint64_t v = eight_bytes(codes);
+        uint64_t v = load_eight(codes);
         memcpy(out, &v, sizeof v);
         int printable = printable_prefix(v);
         out += printable;
