@@ -293,6 +293,34 @@ TEST_F(ScreenPlain, WritesUtf8AndNothingElse) {
     EXPECT_EQ(written(), "Está ñ©▝█▒");
 }
 
+// Runs of every length up to 20, all ASCII or with a character of two or
+// three bytes at each place: every cell is written as its character,
+// whether it goes out eight at a time, among the run's last few, or alone.
+TEST_F(ScreenPlain, EveryCellOfARunIsWrittenAsItsCharacterWhereverItStands) {
+    translation_table['@'] = 225;
+    struct special {
+        byte code;
+        const char *text;
+    };
+    const special specials[] = {{'@', "á"}, {127, "©"}, {129, "▝"}};
+    std::string expected;
+    for (int length = 1; length <= 20; length++) {
+        for (int at = 0; at <= length; at++) {  // at == length: no special character
+            const special &s = specials[(length + at) % 3];
+            std::vector<byte> run;
+            for (int i = 0; i < length; i++) {
+                run.push_back(i == at ? s.code : byte('a' + i));
+                expected += i == at ? std::string(s.text) : std::string(1, char('a' + i));
+            }
+            run.push_back(10);
+            run.push_back(31);
+            expected += "\n";
+            grf_puts(run.data());
+        }
+    }
+    EXPECT_EQ(written(), expected);
+}
+
 TEST_F(ScreenPlain, WrapsAfterEightyColumnsAndMovesNothing) {
     grf_printf("%s", std::string(81, 'w').c_str());
     grf_gotoxy(10, 0);
