@@ -171,6 +171,30 @@ TEST(Editor, DebuggerLineIsEchoedAndAnEmptyLineCounts) {
     EXPECT_EQ(screen.on_screen(), "flag: 12\n> \n");
 }
 
+// The debugger's buffer holds 255 bytes: a carriage return before the newline
+// is dropped only from a line that fits whole, and the next line is read whole.
+TEST(Editor, DebuggerLineAtTheEdgeOfItsBuffer) {
+    const std::string x254(254, 'x'), x255(255, 'x');
+    const struct {
+        const char *name;
+        std::string typed, kept;
+    } cases[] = {
+        {"fills the buffer", x254 + "\r\n", x254},
+        {"one byte too long", x255 + "y\r\n", x255},
+        {"cut after its carriage return", x254 + "\ry\n", x254 + "\r"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        plain_capture screen(c.typed + "next\r\n");
+        grf_init();
+        char line[256];
+        grf_read_line(line, sizeof line);
+        EXPECT_EQ(std::string(line), c.kept);
+        grf_read_line(line, sizeof line);
+        EXPECT_STREQ(line, "next");
+    }
+}
+
 TEST(Editor, DebuggerEchoIsReadableText) {
     plain_capture screen("\x1b[31mX\xc3\xa1\n");
     grf_init();
