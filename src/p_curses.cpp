@@ -538,6 +538,9 @@ static int typed_letter_code(int latin1) {
     return -1;
 }
 
+// The drawing and the history take the line by value (and give it back):
+// with its address never taken, the editor keeps it in registers while keys
+// are typed.
 struct edit_line {
     char *buffer;  // the characters, then the end marker 31
     int ilen, blen, bpos;
@@ -591,7 +594,7 @@ static void copy_line(char *to, const char *from, size_t length) {
 
 // KEY_UP and KEY_DOWN. An edited line is kept in the slot of the line being
 // typed, never in the slot it was recalled from.
-static void edit_browse(edit_line &e, int back) {
+static edit_line edit_browse(edit_line e, int back) {
     e.buffer[e.blen] = 0;
     if (e.modificado) copy_line(hist[num_hist], e.buffer, strlen(e.buffer));
     e.modificado = 0;
@@ -604,11 +607,12 @@ static void edit_browse(edit_line &e, int back) {
     copy_line(e.buffer, hist[e.ver_hist], strlen(hist[e.ver_hist]));
     e.blen = e.bpos = int(strlen(e.buffer));
     e.buffer[e.blen] = CODE_END;
+    return e;
 }
 
 // The typed line no longer fits its row (the screen narrowed): its start is
 // shown, as much as the row holds, and all of it is kept.
-static void edit_draw_cut(edit_line &e, int ix, int iy, const byte *prompt) {
+static void edit_draw_cut(const edit_line e, int ix, int iy, const byte *prompt) {
     int room = dev->columns() - 1 - ix - grf_enc_len(prompt);
     grf_gotoxy(ix, iy);
     int shown = 0;
@@ -626,7 +630,7 @@ static void edit_draw_cut(edit_line &e, int ix, int iy, const byte *prompt) {
     dev->place_cursor(iy, ix + (e.bpos < shown ? e.bpos : shown));
 }
 
-static void edit_draw(edit_line &e, int ix, int iy, const byte *prompt) {
+static void edit_draw(const edit_line e, int ix, int iy, const byte *prompt) {
     if (e.blen > e.ilen) {
         edit_draw_cut(e, ix, iy, prompt);
         return;
@@ -672,8 +676,8 @@ static int edit_key(edit_line &e, int key) {
     case DEV_KEY_END: e.bpos = e.blen; break;
     case DEV_KEY_BACKSPACE: edit_backspace(e); break;
     case DEV_KEY_DC: edit_delete(e); break;
-    case DEV_KEY_UP: edit_browse(e, 1); break;
-    case DEV_KEY_DOWN: edit_browse(e, 0); break;
+    case DEV_KEY_UP: e = edit_browse(e, 1); break;
+    case DEV_KEY_DOWN: e = edit_browse(e, 0); break;
     case 1: edit_word_left(e); break;   // Ctrl-A
     case 6: edit_word_right(e); break;  // Ctrl-F
     case 27:
