@@ -8,8 +8,8 @@ struct table_index {
     unsigned generation;
     long end;                 // the entry that ends the table
     const uint16_t *entries;  // nullptr: not indexed
-    // Verb v's list: entries[first[v]] to entries[first[v + 1] - 1]; a verb
-    // with no entries of its own shares the wildcards' list (kept as verb 1).
+    // Verb v's list: entries[first[v]] to entries[last[v] - 1]; a verb with
+    // no entries of its own shares the wildcards' list (kept as verb 1).
     uint16_t first[256];
     uint16_t last[256];
 };
