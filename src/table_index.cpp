@@ -3,11 +3,8 @@
 #include "table_index.h"
 
 struct table_index {
-    const byte *table;
-    long whole;
-    unsigned generation;
     long end;                 // the entry that ends the table
-    const uint16_t *entries;  // nullptr: not indexed
+    const uint16_t *entries;  // the lists, in the pool
     // Verb v's list: entries[first[v]] to entries[last[v] - 1]; a verb with
     // no entries of its own shares the wildcards' list (kept as verb 1).
     uint16_t first[256];
@@ -26,7 +23,6 @@ constexpr long fewest_indexed = 16;
 
 uint16_t pool[pool_size];
 long pool_used;
-unsigned generation = 1;  // an index of an older generation is read again
 table_index indexes[256];
 
 int is_wildcard(int verb) { return verb == 1 || verb == 255; }
@@ -48,18 +44,14 @@ long count_lists(const byte *table, long end, long own[256]) {
     return total;
 }
 
-void build(table_index &index, const byte *table, long whole) {
+// The index, or nullptr when the table is not indexed.
+const table_index *build(table_index &index, const byte *table, long whole) {
     long end = 0;
     while (end < whole && table[end * 4] != 0) end++;
-    index.table = table;
-    index.whole = whole;
-    index.generation = generation;
-    index.end = end;
-    index.entries = nullptr;
-    if (end < fewest_indexed) return;
+    if (end < fewest_indexed) return nullptr;
     long own[256];
     long total = count_lists(table, end, own);
-    if (pool_used + total > pool_size) return;
+    if (pool_used + total > pool_size) return nullptr;
 
     uint16_t *entries = pool + pool_used;
     pool_used += total;
@@ -79,15 +71,20 @@ void build(table_index &index, const byte *table, long whole) {
         index.first[v] = index.first[1];
         index.last[v] = index.last[1];
     }
+    index.end = end;
     index.entries = entries;
+    return &index;
 }
 
 }  // namespace
 
-const table_index *table_index_of(int np, const byte *table, long whole) {
-    table_index &index = indexes[np & 0xFF];
-    if (index.generation != generation || index.table != table || index.whole != whole) build(index, table, whole);
-    return index.entries ? &index : nullptr;
+table_index_slot table_index_slots[256];
+unsigned table_index_generation = 1;
+
+const table_index *table_index_read(int np, const byte *table, long whole) {
+    table_index_slot &slot = table_index_slots[np & 0xFF];
+    slot = {table, whole, table_index_generation, build(indexes[np & 0xFF], table, whole)};
+    return slot.index;
 }
 
 verb_entries entries_for_verb(const table_index *index, int verb, long from) {
@@ -105,6 +102,6 @@ verb_entries entries_for_verb(const table_index *index, int verb, long from) {
 }
 
 void table_index_forget(void) {
-    generation++;
+    table_index_generation++;
     pool_used = 0;
 }

@@ -15,10 +15,26 @@
 
 struct table_index;
 
+// What is known of each table number: the table that was read and its index
+// (or nullptr); a slot of an older generation is read again.
+struct table_index_slot {
+    const byte *table;
+    long whole;
+    unsigned generation;
+    const table_index *index;
+};
+extern table_index_slot table_index_slots[256];
+extern unsigned table_index_generation;
+const table_index *table_index_read(int np, const byte *table, long whole);
+
 // The index of table np, at `table`, whose first `whole` entries lie whole in
 // the image; nullptr for a short table, read as fast entry by entry, and for
 // one that does not fit in the space kept for indexes.
-const table_index *table_index_of(int np, const byte *table, long whole);
+inline const table_index *table_index_of(int np, const byte *table, long whole) {
+    const table_index_slot &slot = table_index_slots[np & 0xFF];
+    if (slot.generation == table_index_generation && slot.table == table && slot.whole == whole) return slot.index;
+    return table_index_read(np, table, whole);
+}
 
 // The entries that a verb may run, in table order, from `next` up to `last`;
 // past them, the table ends at entry `end`.
