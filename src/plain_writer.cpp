@@ -64,8 +64,12 @@ void write_byte(plain_writer &w, char c) {
 }
 
 void write_char(plain_writer &w, char32_t c) {
+    if (c < 0x80) {
+        write_byte(w, char(c));
+        return;
+    }
     char bytes[8];
-    int length = c < 0x80 ? (bytes[0] = char(c), 1) : encode_char(w.in_locale, c, bytes);
+    int length = encode_char(w.in_locale, c, bytes);
     char *out = room_for(w, length);
     memcpy(out, bytes, size_t(length));
     wrote(w, out + length);
