@@ -392,9 +392,12 @@ static byte *copy_abbreviation(const byte *a, byte *at, const byte *stop) {
     return nullptr;
 }
 
-// How many of eight stored bytes (complemented: v) are plain ASCII characters
-// before the first that is not.
-static int plain_ascii_prefix(uint64_t v) {
+// Copies eight stored bytes from p to `at` (free bytes), complemented; returns
+// how many of them are plain ASCII characters before the first that is not:
+// the ring keeps those.
+static int copy_plain_ascii(const byte *p, byte *at) {
+    uint64_t v = ~load_eight(p);
+    store_eight(at, v);
     return eight_unmarked_prefix(eight_outside_32_to_127(v) | eight_equal(v, '_'));
 }
 
@@ -420,14 +423,16 @@ static long put_straight(const byte *text, long i) {
         }
         byte c = plain_char.of[b];
         if (!c) break;
-        // Up to eight ASCII characters at once; all eight are copied into the
-        // free bytes, the ring keeps those that count.
         if (eight_low_first && end - p >= 8 && stop - at >= 8) {
-            uint64_t v = ~load_eight(p);
-            if (int k = plain_ascii_prefix(v)) {
-                store_eight(at, v);
+            if (int k = copy_plain_ascii(p, at)) {
                 p += k;
                 at += k;
+                // A long run goes on eight at a time.
+                for (long n = end - p < stop - at ? end - p : stop - at; k == 8 && n >= 8; n -= k) {
+                    k = copy_plain_ascii(p, at);
+                    p += k;
+                    at += k;
+                }
                 continue;
             }
         }
