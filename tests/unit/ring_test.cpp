@@ -84,6 +84,18 @@ TEST_F(RingWrap, ScanKeepsTheUnfinishedLinePending) {
     EXPECT_EQ(rb_col, 7);
 }
 
+TEST_F(RingWrap, BreakFoundByAnEarlierScanTakesTheWrap) {
+    // The first scan leaves the line unfinished; the space it saw still
+    // takes the break when the next scan fills the line.
+    put(std::string(70, 'a') + " bb");
+    rb_check();
+    put(std::string(10, 'b'));
+    rb_check();
+    EXPECT_EQ(on_screen(), std::string(70, 'a') + "\n");
+    rb_update();
+    EXPECT_EQ(on_screen(), std::string(70, 'a') + "\n" + std::string(12, 'b'));
+}
+
 TEST_F(RingWrap, ColourControlReachesTheScreenInsideItsWord) {
     put(std::string(70, 'a') + " bbbb" + ink2 + "bbbbbb");
     rb_check();
