@@ -365,49 +365,37 @@ static std::string doall_source(const std::string &table0) {
 }
 
 TEST(EngineDoall, RunsTheFollowingEntriesOncePerObject) {
-    engine_adventure(doall_source(R"(
-> 20 _ DOALL HERE LET 110 1
-> 20 _ PLUS 105 1
-> 20 44 COPYFF 50 101 DONE
-> 20 49 COPYFF 50 102 DONE
-> 20 52 COPYFF 50 103 COPYFF 35 104 DONE
-> 20 _ PLUS 106 1
-)"));
-    flag[38] = 2;
-    EXPECT_EQ(respond(0, 20, 255), 1);
-    EXPECT_EQ(flag[110], 0);  // the rest of the DOALL entry does not run
-    EXPECT_EQ(flag[105], 3);
-    EXPECT_EQ(flag[101], 4);
-    EXPECT_EQ(flag[102], 9);
-    EXPECT_EQ(flag[103], 12);
-    EXPECT_EQ(flag[104], 72);  // the adjective of object 12 in its pass
-    EXPECT_EQ(flag[106], 0);   // each DONE ended its pass only
-    EXPECT_EQ(flag[50], 12);
-    EXPECT_EQ(flag[34], 52);
-    EXPECT_EQ(flag[35], 72);
-    EXPECT_EQ(is_doall, 0);
-}
-
-TEST(EngineDoall, PassesInALongTableRunTheSameEntries) {
-    // The table of RunsTheFollowingEntriesOncePerObject among entries of
-    // other verbs, before the DOALL and between the entries of its passes.
-    std::string table;
-    for (int verb = 21; verb < 29; verb++) table += "> " + std::to_string(verb) + " _ PLUS 107 1\n";
-    table += "> 20 _ DOALL HERE LET 110 1\n> 29 _ PLUS 107 1\n> 20 _ PLUS 105 1\n> 30 44 PLUS 107 1\n";
-    table += "> 20 44 COPYFF 50 101 DONE\n> 31 _ PLUS 107 1\n> 20 49 COPYFF 50 102 DONE\n";
-    table += "> 20 52 COPYFF 50 103 COPYFF 35 104 DONE\n> 32 52 PLUS 107 1\n> 20 _ PLUS 106 1\n";
-    engine_adventure(doall_source(table));
-    flag[38] = 2;
-    EXPECT_EQ(respond(0, 20, 255), 1);
-    EXPECT_EQ(flag[110], 0);
-    EXPECT_EQ(flag[105], 3);
-    EXPECT_EQ(flag[101], 4);
-    EXPECT_EQ(flag[102], 9);
-    EXPECT_EQ(flag[103], 12);
-    EXPECT_EQ(flag[104], 72);
-    EXPECT_EQ(flag[106], 0);
-    EXPECT_EQ(flag[107], 0);  // no entry of another verb ran
-    EXPECT_EQ(is_doall, 0);
+    static const char *const entries[] = {
+        "> 20 _ DOALL HERE LET 110 1\n", "> 20 _ PLUS 105 1\n", "> 20 44 COPYFF 50 101 DONE\n",
+        "> 20 49 COPYFF 50 102 DONE\n", "> 20 52 COPYFF 50 103 COPYFF 35 104 DONE\n", "> 20 _ PLUS 106 1\n",
+    };
+    // The entries alone, and in a long table among entries of other verbs,
+    // before the DOALL and between the entries of its passes.
+    std::string alone, among;
+    for (int verb = 21; verb < 29; verb++) among += "> " + std::to_string(verb) + " _ PLUS 107 1\n";
+    for (int k = 0; k < 6; k++) {
+        alone += entries[k];
+        among += entries[k];
+        among += "> " + std::to_string(30 + k) + (k % 2 ? " 44" : " _") + " PLUS 107 1\n";
+    }
+    for (const std::string *table : {&alone, &among}) {
+        SCOPED_TRACE(table == &alone ? "alone" : "among other verbs");
+        engine_adventure(doall_source(*table));
+        flag[38] = 2;
+        EXPECT_EQ(respond(0, 20, 255), 1);
+        EXPECT_EQ(flag[110], 0);  // the rest of the DOALL entry does not run
+        EXPECT_EQ(flag[105], 3);
+        EXPECT_EQ(flag[101], 4);
+        EXPECT_EQ(flag[102], 9);
+        EXPECT_EQ(flag[103], 12);
+        EXPECT_EQ(flag[104], 72);  // the adjective of object 12 in its pass
+        EXPECT_EQ(flag[106], 0);   // each DONE ended its pass only
+        EXPECT_EQ(flag[107], 0);   // no entry of another verb ran
+        EXPECT_EQ(flag[50], 12);
+        EXPECT_EQ(flag[34], 52);
+        EXPECT_EQ(flag[35], 72);
+        EXPECT_EQ(is_doall, 0);
+    }
 }
 
 TEST(EngineDoall, PassesThatRunToTheEndStillCountAsHandled) {
