@@ -1,4 +1,4 @@
-// voc_index.h - the vocabulary read once and kept hashed by letters and sorted by number, so that a lookup takes a few steps.
+// voc_index.h - the vocabulary read once and kept hashed by letters and by number, so that a lookup takes a few steps.
 //
 // The word scanner looks up every typed word and the object search checks its
 // words; walking the vocabulary entry by entry for each was most of a typed
