@@ -96,11 +96,12 @@ void flush_output(void) {
 // One line of input without its "\n" (and a "\r" before it), its first
 // `size` bytes kept in line. Returns the bytes kept, or -1 when input has
 // ended before any character of a new line.
-[[gnu::noinline]] long read_input_line(char *line, size_t size) {  // out of line: plain_key stays short
-    if (!input_waiting(in())) flush_output();
+// Out of line, and not copied for one caller's size (such a copy ran slower).
+[[gnu::noinline, gnu::noclone]] long read_input_line(char *line, size_t size) {
+    FILE *from = in();
+    if (!input_waiting(from)) flush_output();
     else if (ferror(screen.stream)) output_failed(EIO);
     written_at_input = written_at_check = screen.written;
-    FILE *from = in();
     size_t kept = 0;
     int c = 0, cut = 0;
     // Without the stream's lock: korvel has one thread.
@@ -167,34 +168,52 @@ void plain_rule(int, int) {
 void plain_place_cursor(int, int) {}
 void plain_refresh(void) {}
 
-int plain_key(void) {
-    if (!have_pending) {
-        long kept = read_input_line(pending, sizeof pending);
-        if (kept < 0) {
-            plain_write_input_gone(screen);
-            return KEY_INPUT_GONE;
-        }
-        have_pending = 1;
-        pending_length = size_t(kept);
-        pending_pos = 0;
-    }
-    if (pending_pos < pending_length) {
-        unsigned char lead = line_bytes(pending, pending_pos)[0];
-        if (lead < 0x80) {  // ASCII, most of what is typed: its own key
-            pending_pos++;
-            return lead;
-        }
-        char32_t c;
-        pending_pos += utf8_decode(line_bytes(pending, pending_pos), int(pending_length - pending_pos), &c);
-        return key_for_char(c);
-    }
+// No line pending: its position and length are 0 too, so that a key of a
+// pending line is found with one test.
+void drop_pending(void) {
     have_pending = 0;
-    return 10;
+    pending_length = pending_pos = 0;
+}
+
+int plain_key(void);
+
+// At the end of the pending line, Enter; with none pending, the first key of
+// the next line (or KEY_INPUT_GONE). Out of line, as is the decoding below,
+// so that plain_key's common case needs no stack frame.
+[[gnu::noinline]] int key_at_line_edge(void) {
+    if (have_pending) {
+        drop_pending();
+        return 10;
+    }
+    long kept = read_input_line(pending, sizeof pending);
+    if (kept < 0) {
+        plain_write_input_gone(screen);
+        return KEY_INPUT_GONE;
+    }
+    if (kept == 0) return 10;  // an empty line: Enter alone
+    have_pending = 1;
+    pending_length = size_t(kept);
+    pending_pos = 0;
+    return plain_key();
+}
+
+[[gnu::noinline]] int decoded_key(void) {
+    char32_t c;
+    pending_pos += utf8_decode(line_bytes(pending, pending_pos), int(pending_length - pending_pos), &c);
+    return key_for_char(c);
+}
+
+int plain_key(void) {
+    if (pending_pos >= pending_length) return key_at_line_edge();
+    unsigned char lead = line_bytes(pending, pending_pos)[0];
+    if (lead >= 0x80) return decoded_key();
+    pending_pos++;  // ASCII, most of what is typed: its own key
+    return lead;
 }
 
 int plain_wait_key(void) {
     if (have_pending) {
-        have_pending = 0;
+        drop_pending();
         return 10;
     }
     char ignored[1];
@@ -205,7 +224,7 @@ int plain_wait_key(void) {
 // echoed as the terminal's echo shows what it kept: readable UTF-8, with
 // control characters left out.
 int plain_read_line(char *buffer, int size) {
-    have_pending = 0;
+    drop_pending();
     long kept = read_input_line(buffer, size_t(size - 1));
     if (kept < 0) return 0;
     buffer[kept] = 0;
@@ -233,8 +252,7 @@ void plain_device_streams(FILE *in, FILE *out) {
     plain_writer_reset(screen, out ? out : stdout);
     hand_over_each_call = out != nullptr;
     look_at_streams();
-    have_pending = 0;
-    pending_length = pending_pos = 0;
+    drop_pending();
     written_at_input = written_at_check = next_look = 0;
 }
 
