@@ -237,7 +237,8 @@ static void run_entry(unsigned address) {
 static int doall_spent_at = -1;
 
 // Moves flag 50 to the next object above it at doall_loc; 0 when there is none.
-static int next_doall_object(void) {
+// Out of the walk's loop (only DOALL passes need it), which so stays tighter.
+[[gnu::cold]] static int next_doall_object(void) {
     if (flag[50] == doall_spent_at) return 0;
     int obj = flag[50];
     for (;;) {
