@@ -550,7 +550,7 @@ struct edit_line {
 
 static void edit_insert(edit_line &e, int code) {
     if (e.blen >= e.ilen) return;
-    if (e.bpos == e.blen) e.buffer[e.bpos + 1] = e.buffer[e.bpos];  // typed at the end: only the end marker moves
+    if (e.bpos == e.blen) e.buffer[e.bpos + 1] = CODE_END;  // typed at the end: only the end marker moves
     else memmove(e.buffer + e.bpos + 1, e.buffer + e.bpos, e.blen - e.bpos + 1);
     e.buffer[e.bpos++] = char(code);
     e.blen++;
@@ -724,7 +724,7 @@ void grf_input(char *buffer, const byte *prompt) {
 
     dev->edit_begin(pair);
     const int drawn = !dev->editing_unseen;
-    int keys_noted = 0;
+    int note_key = 1;
     for (;;) {
         if (drawn) edit_draw(e, ix, iy, prompt);
         int key = dev->key();
@@ -737,8 +737,10 @@ void grf_input(char *buffer, const byte *prompt) {
         }
         // A key makes all that is shown seen; with nothing drawn between
         // keys, the first one is enough.
-        if (drawn || !keys_noted) pause_note_key();
-        keys_noted = 1;
+        if (note_key) {
+            pause_note_key();
+            note_key = drawn;
+        }
         if (edit_key(e, key)) break;
     }
 
