@@ -91,7 +91,8 @@ verb_entries entries_for_verb(const table_index *index, int verb, long from) {
     int v = list_of(verb & 0xFF);
     const uint16_t *low = index->entries + index->first[v], *high = index->entries + index->last[v];
     verb_entries found = {low, high, index->end};
-    // The first entry from `from` on.
+    // The first entry from `from` on: at a walk's start, the list's first.
+    if (low == high || *low >= from) return found;
     while (low < high) {
         const uint16_t *mid = low + (high - low) / 2;
         if (*mid < from) low = mid + 1;
