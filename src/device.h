@@ -48,7 +48,9 @@ struct korvel_device {
     void (*new_row)(void);
     void (*define_pair)(int pair, int ink, int paper);  // curses colour numbers
     void (*clear)(void);
-    void (*scroll)(int top_row);   // remove top_row, move the rows below it up
+    // Remove top_row, move the rows below it up. Left null by a front end
+    // with no screen to scroll (a stream): nothing is refreshed for it either.
+    void (*scroll)(int top_row);
     // A horizontal line over the whole width of row; the writer's cursor
     // does not move.
     void (*rule)(int row, int pair);

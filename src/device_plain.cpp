@@ -158,8 +158,6 @@ void plain_clear(void) {
     check_written();
 }
 
-void plain_scroll(int) {}
-
 void plain_rule(int, int) {
     plain_write_rule(screen);
     check_written();
@@ -268,7 +266,7 @@ extern const korvel_device plain_device = {
     .new_row = plain_new_row,
     .define_pair = plain_define_pair,
     .clear = plain_clear,
-    .scroll = plain_scroll,
+    .scroll = nullptr,  // nothing to scroll: a new row is a newline
     .rule = plain_rule,
     .place_cursor = plain_place_cursor,
     .refresh = plain_refresh,

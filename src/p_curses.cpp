@@ -60,9 +60,12 @@ static int text_top(int rows) {
 }
 
 static void scroll_screen(int rows) {
-    dev->refresh();  // the row about to scroll away is shown first
+    if (!dev->scroll && !dev->pause) return;  // a stream: nothing moves, no marks are kept
     int top = text_top(rows);
-    dev->scroll(top);
+    if (dev->scroll) {
+        dev->refresh();  // the row about to scroll away is shown first
+        dev->scroll(top);
+    }
     if (dev->pause) pause_note_scroll(top, rows);  // only a front end that pauses keeps the marks
 }
 
@@ -81,7 +84,7 @@ static int scroll_into_screen(int rows) {
 // The writer's cursor came to a row's start: at the bottom row, the screen
 // may be full of text the player has not seen yet.
 static void check_screen_full(int rows) {
-    if (cx == 0 && cy == rows - 1 && dev->pause) pause_at_bottom(text_top(rows));
+    if (dev->pause && cx == 0 && cy == rows - 1) pause_at_bottom(text_top(rows));
 }
 
 static void next_row(void) {
@@ -90,7 +93,11 @@ static void next_row(void) {
     if (cy >= rows) cy = rows - 1;  // a screen that shrank: from its last row
     cy++;
     dev->new_row();
-    scroll_into_screen(rows);
+    // The cursor is at most one row below the screen: one scroll at most.
+    if (cy >= rows && cy > 0) {
+        cy--;
+        scroll_screen(rows);
+    }
     check_screen_full(rows);
 }
 

@@ -48,7 +48,7 @@ bool may_pause(void) { return dev_settings.pause && dev->pause; }
 
 }  // namespace
 
-void pause_note_text(int row) {
+void pause_mark_row(int row) {
     if (row < 0 || row >= most_rows || !may_pause()) return;
     unseen[row] = 1;
     if (row >= rows_marked) rows_marked = row + 1;

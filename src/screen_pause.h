@@ -7,7 +7,15 @@
 // and waits for a key. Front ends without the pause service never pause.
 #pragma once
 
-void pause_note_text(int row);       // the writer put text on row
+#include "device.h"
+
+// pause_note_text's own work, for a front end that pauses.
+void pause_mark_row(int row);
+// The writer put text on row. Inline: a front end without the pause keeps
+// no marks, and the writer tells this after every run of text.
+inline void pause_note_text(int row) {
+    if (dev->pause) pause_mark_row(row);
+}
 // top_row went away, the rows below moved up, on a screen of screen_rows rows
 void pause_note_scroll(int top_row, int screen_rows);
 void pause_note_clear(void);         // the screen was cleared
