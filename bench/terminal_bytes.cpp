@@ -136,7 +136,9 @@ int main(int argc, char **argv) {
             int column = s.cursor_column();
             s.send(key);
             keys++;
-            if (!s.wait_for([&] { return s.cursor_column() != column; }, 20000)) {
+            // Shown once the cursor stands on the cursor text again, at its new place.
+            auto shown = [&] { return s.cursor_column() != column && s.cell(s.cursor_row(), s.cursor_column()).ch == U'_'; };
+            if (!s.wait_for(shown, 20000)) {
                 fprintf(stderr, "terminal_bytes: key %s of line %zu not shown\n", key.c_str(), n + 1);
                 return 1;
             }
