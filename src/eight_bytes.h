@@ -40,3 +40,14 @@ inline uint64_t eight_equal(uint64_t v, uint8_t b) {
 // How many bytes come before the first marked one in memory (8 if none is);
 // only where eight_low_first.
 inline int eight_unmarked_prefix(uint64_t marks) { return marks ? std::countr_zero(marks) / 8 : 8; }
+
+// Marks the bytes that are neither an ASCII letter (either case) nor the
+// space, exactly: each byte is tested below 128, where the sums never carry
+// into the next byte, and a byte from 128 up is marked.
+inline uint64_t eight_not_letter_or_space(uint64_t v) {
+    uint64_t low = v & ~eight_high_bits;
+    uint64_t folded = low | eight_ones * 0x20;  // A to Z as a to z
+    uint64_t letter = (folded + eight_ones * (128 - 'a')) & ~(folded + eight_ones * (128 - 'z' - 1));
+    uint64_t space = ~((low ^ eight_ones * ' ') + eight_ones * 127);  // only 0 stays below 128
+    return (~(letter | space) | v) & eight_high_bits;
+}

@@ -250,23 +250,44 @@ byte grf_shown_byte(byte code) {
 // The codes that grf_puts writes as characters (UDGs 144 to 162 among them).
 static int is_shown(byte c) { return c >= 32 && c <= 163; }
 
+// Whether the translation table shows every letter and the space as itself
+// (both layouts change punctuation only): then those codes are copied as they
+// are. Set whenever the table is filled; the identity table starts it.
+static int letters_as_themselves = 1;
+
+// Which of eight codes (marks as in eight_bytes.h, in the order of memory
+// where eight_low_first) need the table: all of them unless letters and
+// spaces are shown as themselves.
+static uint64_t codes_to_translate(uint64_t v) {
+    if (eight_low_first && letters_as_themselves) return eight_not_letter_or_space(v);
+    return eight_high_bits;
+}
+
+// The byte the screen shows for code c, if it is a character; -1 if not.
+static int shown_or_none(byte c) {
+    if (c >= 32 && c <= 128) return translation_table[c];  // text, as grf_shown_byte gives it
+    return is_shown(c) ? grf_shown_byte(c) : -1;
+}
+
 // The bytes the screen shows for the characters at p, at most n, up to the
-// first code that is not one; returns how many. Eight at a time while they
-// are ASCII text.
+// first code that is not one; returns how many. Eight at a time: copied as
+// they are, then those that are not a letter or a space looked up.
 static long translate_characters(const byte *p, long n, byte *cells) {
     long k = 0;
-    while (k < n) {
-        if (n - k >= 8 && !eight_outside_32_to_127(load_eight(p + k))) {
-            for (int j = 0; j < 8; j++) cells[k + j] = translation_table[p[k + j]];
-            k += 8;
-            continue;
+    for (; n - k >= 8; k += 8) {
+        uint64_t v = load_eight(p + k);
+        store_eight(cells + k, v);
+        for (uint64_t marks = codes_to_translate(v); marks; marks &= marks - 1) {
+            long j = k + std::countr_zero(marks) / 8;
+            int shown = shown_or_none(p[j]);
+            if (shown < 0) return j;
+            cells[j] = byte(shown);
         }
-        for (long group_end = n - k > 8 ? k + 8 : n; k < group_end; k++) {
-            byte c = p[k];
-            if (c >= 32 && c <= 128) cells[k] = translation_table[c];  // text, as grf_shown_byte gives it
-            else if (is_shown(c)) cells[k] = grf_shown_byte(c);
-            else return k;
-        }
+    }
+    for (; k < n; k++) {
+        int shown = shown_or_none(p[k]);
+        if (shown < 0) break;
+        cells[k] = byte(shown);
     }
     return k;
 }
@@ -497,6 +518,9 @@ void fill_translation_table(void) {
     } else if (layout == LAYOUT_B) {
         for (const layout_entry &e : layout_b) translation_table[e.code] = e.latin1;
     }
+    letters_as_themselves = translation_table[' '] == ' ';
+    for (int c = 'A'; c <= 'Z'; c++)
+        if (translation_table[c] != c || translation_table[c + 32] != c + 32) letters_as_themselves = 0;
 }
 
 // ===========================================================================
