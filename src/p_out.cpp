@@ -370,18 +370,24 @@ static constexpr plain_chars plain_char;
 // Whether a stored byte is an abbreviation token (values 164 to 255).
 static int is_stored_token(byte b) { return b <= 255 - 164; }
 
+// An abbreviation that ends within eight bytes, all in the image, is copied
+// with one eight-byte store to `at` (where eight bytes are free); returns where
+// its bytes end in the ring, or nullptr for any other.
+static byte *copy_short_abbreviation(const byte *a, byte *at) {
+    unsigned long in_image = (unsigned long)(reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(zxmem));
+    if (!eight_low_first || in_image > sizeof zxmem - 8) return nullptr;
+    uint64_t v = load_eight(a), last = v & eight_high_bits;
+    if (!last) return nullptr;
+    store_eight(at, v & ~eight_high_bits);
+    return at + (unsigned)std::countr_zero(last) / 8 + 1;
+}
+
 // Copies the abbreviation at a to `at` if it ends before `stop` and before the
 // image's end; returns where its bytes end in the ring, or nullptr. The bytes
 // from `at` to `stop` are free: what is copied past its end does no harm.
 static byte *copy_abbreviation(const byte *a, byte *at, const byte *stop) {
-    unsigned long in_image = (unsigned long)(reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(zxmem));
-    if (eight_low_first && in_image <= sizeof zxmem - 8 && stop - at >= 8) {
-        uint64_t v = load_eight(a), last = v & eight_high_bits;
-        if (last) {
-            store_eight(at, v & ~eight_high_bits);
-            return at + eight_unmarked_prefix(last) + 1;
-        }
-    }
+    if (stop - at >= 8)
+        if (byte *after = copy_short_abbreviation(a, at)) return after;
     long n = run_bytes_in_image(a, 0);
     if (n > stop - at) n = stop - at;
     for (long k = 0; k < n; k++) {
@@ -401,6 +407,48 @@ static int copy_plain_ascii(const byte *p, byte *at) {
     return eight_unmarked_prefix(eight_outside_32_to_127(v) | eight_equal(v, '_'));
 }
 
+// Where a quick stretch from p must end: every step in it reads eight stored
+// bytes and writes eight free ones, and each stored byte it takes adds at most
+// eight bytes to the ring, so no step there needs to check either.
+static const byte *quick_end(const byte *p, const byte *end, const byte *at, const byte *stop) {
+    long steps = (long)((unsigned long)(stop - at) / 8), readable = end - p - 7;
+    if (readable < steps) steps = readable;
+    return steps > 0 ? p + steps : p;
+}
+
+// Whether a stored byte is a control or the text's end (both above every
+// plain character's): no character at all, so never for put_straight.
+static int is_stored_control(byte b) { return b > 255 - 32; }
+
+// The plain ASCII characters and short abbreviations from p up to `until`
+// (see quick_end) go into the ring; stops early at anything else. Returns
+// whether it stopped at a control or the text's end.
+[[gnu::always_inline]] static inline int put_quick_stretch(const byte *&p, byte *&at, const byte *until) {
+    while (p < until) {
+        byte b = *p;
+        if (is_stored_token(b)) {
+            if (const byte *a = abbindex[255L - 164 - b]) {
+                byte *after = copy_short_abbreviation(a, at);
+                if (!after) return 0;
+                at = after;
+            }
+            p++;
+            continue;
+        }
+        if (is_stored_control(b)) return 1;
+        int k = copy_plain_ascii(p, at);
+        if (!k) return 0;
+        p += k;
+        at += k;
+        while (k == 8 && p < until) {  // a long run goes on eight at a time
+            k = copy_plain_ascii(p, at);
+            p += k;
+            at += k;
+        }
+    }
+    return 0;
+}
+
 // Stores the plain characters and abbreviations of a text from byte i on into
 // the ring, as rb_putchar would one by one, while they lie in the image and
 // fit in the free bytes up to the ring's last one; returns where it stopped.
@@ -411,6 +459,9 @@ static long put_straight(const byte *text, long i) {
     long room = ring_room();
     byte *stop = ring_end - at > room ? at + room : ring_end;
     while (p != end) {
+        if (put_quick_stretch(p, at, quick_end(p, end, at, stop)) || p == end) break;
+        // One item with every check: near the image's end or the ring's
+        // stop, a long abbreviation, a character that is not ASCII.
         byte b = *p;
         if (is_stored_token(b)) {
             if (const byte *a = abbindex[255 - b - 164]) {
@@ -422,21 +473,7 @@ static long put_straight(const byte *text, long i) {
             continue;
         }
         byte c = plain_char.of[b];
-        if (!c) break;
-        if (eight_low_first && end - p >= 8 && stop - at >= 8) {
-            if (int k = copy_plain_ascii(p, at)) {
-                p += k;
-                at += k;
-                // A long run goes on eight at a time.
-                for (long n = end - p < stop - at ? end - p : stop - at; k == 8 && n >= 8; n -= k) {
-                    k = copy_plain_ascii(p, at);
-                    p += k;
-                    at += k;
-                }
-                continue;
-            }
-        }
-        if (at == stop) break;
+        if (!c || at == stop) break;
         *at++ = c;
         p++;
     }
