@@ -24,7 +24,13 @@ constexpr int plain_columns = 80;
 constexpr int plain_rows = 25;
 
 FILE *in_stream;  // nullptr: standard input
-plain_writer screen = {stdout, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, {}};
+// On standard output until the streams are looked at (plain_open).
+plain_writer writer_on_stdout(void) {
+    plain_writer w;
+    plain_writer_reset(w, stdout);
+    return w;
+}
+plain_writer screen = writer_on_stdout();
 // A test's capture of the output is read at any time: each call's text is
 // handed to it at once. Standard output gets a turn's text in few writes.
 int hand_over_each_call;
@@ -123,12 +129,12 @@ const unsigned char *line_bytes(const char *line, size_t from) {
 // lines written back.
 void look_at_streams(void) {
     screen.typed_shown = isatty(fileno(in()));
-    screen.in_locale = isatty(fileno(screen.stream));
-    screen.texts = nullptr;  // made again for the character set now in use
+    int at_terminal = isatty(fileno(screen.stream));
     // Not a write per line at a terminal either: what a turn writes goes out
     // at once, before the read that waits for the player.
-    if (screen.in_locale && screen.stream == stdout) setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
-    if (screen.in_locale) terminal_locale_setup();
+    if (at_terminal && screen.stream == stdout) setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+    if (at_terminal) terminal_locale_setup();
+    plain_writer_use_locale(screen, at_terminal);
 }
 
 void plain_open(void) { look_at_streams(); }

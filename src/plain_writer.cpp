@@ -5,7 +5,6 @@
 #include "device.h"
 #include "eight_bytes.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,15 +38,14 @@ const cell_text *cell_texts(int in_locale) {
     return table;
 }
 
-const cell_text *texts_of(plain_writer &w) {
-    if (!w.texts) w.texts = cell_texts(w.in_locale ? 1 : 0);
-    return w.texts;
-}
+// Out of line: the writing functions then keep no registers for the
+// hand-over, which is rare.
+[[gnu::noinline, gnu::cold]] void hand_over(plain_writer &w) { plain_writer_flush(w); }
 
 // Where `bytes` more bytes (at most the buffer's size) go: the held text is
 // handed over first when the buffer has less room.
 char *room_for(plain_writer &w, int bytes) {
-    if (w.held + bytes > int(sizeof w.text)) plain_writer_flush(w);
+    if (w.held + bytes > int(sizeof w.text)) [[unlikely]] hand_over(w);
     return w.text + w.held;
 }
 
@@ -119,15 +117,24 @@ char *copy_cells(const cell_text *texts, const uint8_t *codes, int n, char *out)
     return out;
 }
 
+constexpr int most_at_once = int(sizeof plain_writer{}.text) / cell_room;
+
+void write_in_pieces(plain_writer &w, const uint8_t *codes, int count);
+
+// Any count of cells (none for count <= 0).
 inline void write_cells(plain_writer &w, const uint8_t *codes, int count) {
-    const cell_text *texts = texts_of(w);
-    constexpr int most_at_once = int(sizeof w.text) / cell_room;
-    while (count > 0) {
-        int n = std::min(count, most_at_once);
-        wrote(w, copy_cells(texts, codes, n, room_for(w, n * cell_room)));
-        codes += n;
-        count -= n;
+    if (count > most_at_once) [[unlikely]] {
+        write_in_pieces(w, codes, count);
+        return;
     }
+    if (count > 0) wrote(w, copy_cells(w.texts, codes, count, room_for(w, count * cell_room)));
+}
+
+// More cells than the buffer holds at once (never from the screen writer,
+// whose runs end at the row's end): a piece at a time.
+[[gnu::noinline, gnu::cold]] void write_in_pieces(plain_writer &w, const uint8_t *codes, int count) {
+    for (; count > most_at_once; codes += most_at_once, count -= most_at_once) write_cells(w, codes, most_at_once);
+    write_cells(w, codes, count);
 }
 
 }  // namespace
@@ -141,8 +148,13 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.newline_shown = 0;
     w.written = 0;
     w.failed = 0;
-    w.texts = nullptr;
+    w.texts = cell_texts(0);
     w.held = 0;
+}
+
+void plain_writer_use_locale(plain_writer &w, int in_locale) {
+    w.in_locale = in_locale;
+    w.texts = cell_texts(in_locale ? 1 : 0);
 }
 
 int plain_writer_flush(plain_writer &w) {

@@ -30,15 +30,16 @@ struct plain_writer {
     int newline_shown;  // the newline after the debugger's line is the terminal's
     long written;       // bytes written so far
     int failed;         // the errno of a hand-over to the stream that failed, or 0
-    // The text of every screen byte for in_locale; null until first needed
-    // (and again whenever in_locale changes).
-    const cell_text *texts;
+    const cell_text *texts;  // the text of every screen byte for in_locale
     int held;           // bytes of `text` not yet handed to the stream
     char text[8192];
 };
 
 // A fresh writer on stream (nothing written yet, not editing).
 void plain_writer_reset(plain_writer &w, FILE *stream);
+// Text from now on in the locale's character set (once the locale is set
+// up) or, with in_locale 0, in UTF-8.
+void plain_writer_use_locale(plain_writer &w, int in_locale);
 // Hands the text held so far to the stream (stdio's fwrite; the stream is
 // not flushed). Returns 0, or the errno when the stream failed (also kept
 // in w.failed).
