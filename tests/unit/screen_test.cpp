@@ -3,6 +3,7 @@
 #include "device.h"
 #include "korvel.h"
 #include "plain_screen.h"
+#include "plain_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,29 @@ TEST_F(ScreenPlain, SeparatorIsOneLineOfEightyDashes) {
     grf_printf("y");
     grf_separator();
     EXPECT_EQ(written(), rule + "x\n" + rule + "y\n" + rule);
+}
+
+// More cells in one call than the writer's buffer holds (the screen writer
+// never sends so many; another caller may): every cell once, in order.
+TEST(PlainWriter, MoreCellsInOneCallThanItsBufferHoldsAreWrittenWhole) {
+    FILE *file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    static plain_writer w;  // static: its buffer is large
+    plain_writer_reset(w, file);
+    std::vector<uint8_t> cells;
+    std::string expected;
+    for (int i = 0; i < 10000; i++) {
+        int letter = i % 7 == 3;
+        cells.push_back(letter ? 225 : uint8_t('a' + i % 26));
+        expected += letter ? "á" : std::string(1, char('a' + i % 26));
+    }
+    plain_write_cells(w, cells.data(), int(cells.size()));
+    ASSERT_EQ(plain_writer_flush(w), 0);
+    rewind(file);
+    std::string text(expected.size() + 1, '\0');
+    text.resize(fread(text.data(), 1, text.size(), file));
+    fclose(file);
+    EXPECT_EQ(text, expected);
 }
 
 }  // namespace
