@@ -93,24 +93,27 @@ char *copy_cell(const cell_text *texts, uint8_t code, char *out) {
 // returns its end. Printable ASCII goes up to eight cells at a time: eight
 // bytes are copied and those past the first other code written over.
 char *copy_cells(const cell_text *texts, const uint8_t *codes, int n, char *out) {
-    const uint8_t *start = codes, *end = codes + n;
-    while (end - codes >= 8) {
-        uint64_t v = load_eight(codes);
-        memcpy(out, &v, sizeof v);
-        int printable = printable_prefix(v);
-        out += printable;
-        codes += printable;
-        if (printable < 8) out = copy_cell(texts, *codes++, out);
-    }
-    // The last few, when the eight codes that end the run are all printable:
-    // as those eight again (the ones before the last few went out as
-    // themselves, one byte each, just before out).
-    if (codes < end && end - start >= 8) {
-        uint64_t v = load_eight(end - 8);
-        if (eight_outside_32_to_126(v) == 0) {
-            int rest = int(end - codes);
-            memcpy(out - (8 - rest), &v, sizeof v);
-            return out + rest;
+    const uint8_t *end = codes + n;
+    if (n >= 8) {
+        const uint8_t *last_eight = end - 8;  // one compare a step
+        while (codes <= last_eight) {
+            uint64_t v = load_eight(codes);
+            memcpy(out, &v, sizeof v);
+            int printable = printable_prefix(v);
+            out += printable;
+            codes += printable;
+            if (printable < 8) out = copy_cell(texts, *codes++, out);
+        }
+        // The last few, when the eight codes that end the run are all
+        // printable: as those eight again (the ones before the last few went
+        // out as themselves, one byte each, just before out).
+        if (codes < end) {
+            uint64_t v = load_eight(last_eight);
+            if (eight_outside_32_to_126(v) == 0) {
+                int rest = int(end - codes);
+                memcpy(out - (8 - rest), &v, sizeof v);
+                return out + rest;
+            }
         }
     }
     while (codes < end) out = copy_cell(texts, *codes++, out);
