@@ -287,6 +287,9 @@ void grf_puts(const byte *txt);
 int grf_put_characters(const byte *p, int length);
 void grf_printf(const char *format, ...);
 void grf_putchar(int c);
+// A colour control (16 to 19) and its parameter: what grf_putchar(code) and
+// then grf_putchar(parameter) do.
+void grf_put_control(int code, int parameter);
 void grf_separator(void);
 // The byte the writer hands the screen for a printable code 32..163.
 byte grf_shown_byte(byte code);

@@ -402,6 +402,17 @@ void grf_putchar(int c) {
     grf_puts(s);
 }
 
+void grf_put_control(int code, int parameter) {
+    // With no other control waiting, the first call would only make this one
+    // wait and the second apply it, whatever the parameter.
+    if (!waiting_control()) {
+        apply_control(code, parameter);
+        return;
+    }
+    grf_putchar(code);
+    grf_putchar(parameter);
+}
+
 void grf_separator(void) {
     if (cx > 0) grf_putchar(CODE_NEWLINE);
     byte ink = grf_ink, paper = grf_paper;

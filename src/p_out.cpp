@@ -92,10 +92,9 @@ static control_pass pass_control(void) {
     int c = *rb_out;
     if (is_colour_control(c)) {
         if (!control_complete(rb_out)) return CONTROL_INCOMPLETE;
-        grf_putchar(c);
-        rb_out = ring_next(rb_out);
-        grf_putchar(*rb_out);
-        rb_out = ring_next(rb_out);
+        byte *parameter = ring_next(rb_out);
+        grf_put_control(c, *parameter);
+        rb_out = ring_next(parameter);
         return CONTROL_PASSED;
     }
     if (is_charset_switch(c)) {

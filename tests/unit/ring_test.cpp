@@ -105,6 +105,17 @@ TEST_F(RingWrap, ColourControlReachesTheScreenInsideItsWord) {
     EXPECT_EQ(on_screen(), std::string(70, 'a') + "\nbbbbbbbbbb");
 }
 
+TEST_F(RingWrap, ColourControlWhileTheScreenWaitsForAParameterIsThatParameter) {
+    const byte ink_alone[] = {16, 31};
+    grf_puts(ink_alone);
+    byte paper = grf_paper;
+    put("\x11(A");  // a paper control, then 40 and A
+    rb_update();
+    EXPECT_EQ(grf_ink, 17);
+    EXPECT_EQ(grf_paper, paper);
+    EXPECT_EQ(on_screen(), "(A");
+}
+
 TEST_F(RingWrap, TextAcrossTheEndOfTheRingIsShownInOrder) {
     // The control at the last byte of the ring has its parameter at the first.
     rb_ptr = rb_out = rb + sizeof rb - 5;
