@@ -426,7 +426,7 @@ static int is_stored_control(byte b) { return b > 255 - 32; }
     while (p < until) {
         byte b = *p;
         if (is_stored_token(b)) {
-            if (const byte *a = abbindex[255L - 164 - b]) {
+            if (const byte *a = (abbindex + 255 - 164)[-long(b)]) {  // token b is abbreviation 91 - b
                 byte *after = copy_short_abbreviation(a, at);
                 if (!after) return 0;
                 at = after;
