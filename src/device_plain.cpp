@@ -49,9 +49,9 @@ int have_pending;
 // describes itself for ever) ends the game, so that a script or a server
 // never fills its disk.
 constexpr long turn_output_limit = 16L << 20;
-long written_at_input;  // screen.written when input was last read
+long written_at_input;  // plain_written(screen) when input was last read
 long written_at_check;  // and when the output's error flag was last looked at
-long next_look;         // screen.written at which look_at_written is due
+long next_look;         // plain_written(screen) at which look_at_written is due
 
 FILE *in() { return in_stream ? in_stream : stdin; }
 
@@ -62,11 +62,11 @@ FILE *in() { return in_stream ? in_stream : stdin; }
 void look_at_written(void) {
     if (hand_over_each_call) plain_writer_flush(screen);
     if (screen.failed) output_failed(screen.failed);
-    if (screen.written - written_at_check >= 4096) {
-        written_at_check = screen.written;
+    if (plain_written(screen) - written_at_check >= 4096) {
+        written_at_check = plain_written(screen);
         if (ferror(screen.stream)) output_failed(EIO);
     }
-    if (screen.written - written_at_input > turn_output_limit) {
+    if (plain_written(screen) - written_at_input > turn_output_limit) {
         plain_writer_flush(screen);
         fflush(screen.stream);
         fputs("korvel: un turno ha escrito más de 16 MB sin leer nada; el juego termina\n", stderr);
@@ -78,7 +78,7 @@ void look_at_written(void) {
 // After each write. (A read moves written_at_check and written_at_input
 // forward, so next_look can only be early.)
 void check_written(void) {
-    if (screen.written >= next_look) look_at_written();
+    if (plain_written(screen) >= next_look) look_at_written();
 }
 
 // Reading now cannot block: input from a file or a pipe waits on the
@@ -107,7 +107,7 @@ void flush_output(void) {
     FILE *from = in();
     if (!input_waiting(from)) flush_output();
     else if (ferror(screen.stream)) output_failed(EIO);
-    written_at_input = written_at_check = screen.written;
+    written_at_input = written_at_check = plain_written(screen);
     size_t kept = 0;
     int c = 0, cut = 0;
     // Without the stream's lock: korvel has one thread.

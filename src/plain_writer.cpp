@@ -51,9 +51,7 @@ char *room_for(plain_writer &w, int bytes) {
 
 // The text from room_for's place up to end is written.
 void wrote(plain_writer &w, const char *end) {
-    int n = int(end - (w.text + w.held));
-    w.held += n;
-    w.written += n;
+    w.held = int(end - w.text);
 }
 
 void write_byte(plain_writer &w, char c) {
@@ -149,7 +147,7 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.in_locale = 0;
     w.typed_shown = 0;
     w.newline_shown = 0;
-    w.written = 0;
+    w.handed = 0;
     w.failed = 0;
     w.texts = cell_texts(0);
     w.held = 0;
@@ -163,6 +161,7 @@ void plain_writer_use_locale(plain_writer &w, int in_locale) {
 int plain_writer_flush(plain_writer &w) {
     size_t n = size_t(w.held);
     w.held = 0;
+    w.handed += long(n);
     if (n > 0 && !w.failed && fwrite(w.text, 1, n, w.stream) != n) w.failed = errno ? errno : EIO;
     return w.failed;
 }

@@ -28,12 +28,15 @@ struct plain_writer {
     int in_locale;      // text in the locale's character set, not UTF-8
     int typed_shown;    // the terminal has shown each typed line and its newline
     int newline_shown;  // the newline after the debugger's line is the terminal's
-    long written;       // bytes written so far
+    long handed;        // bytes handed to the stream so far
     int failed;         // the errno of a hand-over to the stream that failed, or 0
     const cell_text *texts;  // the text of every screen byte for in_locale
     int held;           // bytes of `text` not yet handed to the stream
     char text[8192];
 };
+
+// Bytes written so far (a write adds only to `held`).
+inline long plain_written(const plain_writer &w) { return w.handed + w.held; }
 
 // A fresh writer on stream (nothing written yet, not editing).
 void plain_writer_reset(plain_writer &w, FILE *stream);
