@@ -179,12 +179,12 @@ void rb_display(int numchars) {
             shown += show_printable_run(numchars - shown);
             continue;
         }
-        control_pass control = pass_control();
-        if (control == CONTROL_INCOMPLETE) return;
-        if (control == CONTROL_PASSED) continue;
-        if (c == 7) {
+        if (c == 7) {  // every line the ring ends: no control
             rb_nextline();
         } else {
+            control_pass control = pass_control();
+            if (control == CONTROL_INCOMPLETE) return;
+            if (control == CONTROL_PASSED) continue;
             rb_col++;
             grf_putchar(c);
         }
