@@ -333,9 +333,6 @@ static const byte *text_of(const byte *const *table, int no) {
 // Stored byte i of a text, or the end marker if it would lie outside the image.
 static int stored(const byte *text, long i) { return run_byte(text, i, stored_end); }
 
-// Free bytes in the ring: one always stays free, or a full ring would look empty.
-static long ring_room(void) { return ring_size - 1 - ring_distance(rb_out, rb_ptr); }
-
 // Inlined in the message printer's byte-by-byte way.
 [[gnu::always_inline]] static inline void put_abbreviation(int no) {
     const byte *a = (no >= 0 && no < 256) ? abbindex[no] : nullptr;
@@ -454,9 +451,10 @@ static int is_stored_control(byte b) { return b > 255 - 32; }
 // Anything else is left to the caller's byte-by-byte way.
 static long put_straight(const byte *text, long i) {
     const byte *p = text + i, *end = p + run_bytes_in_image(text, i);
+    // The free bytes from `at` on end where the ring's last one or the byte
+    // before the read position is (one always stays free).
     byte *at = rb_ptr, *ring_end = rb + ring_size;
-    long room = ring_room();
-    byte *stop = ring_end - at > room ? at + room : ring_end;
+    byte *stop = rb_out > at ? rb_out - 1 : rb_out == rb ? ring_end - 1 : ring_end;
     while (p != end) {
         if (put_quick_stretch(p, at, quick_end(p, end, at, stop)) || p == end) break;
         // One item with every check: near the image's end or the ring's
