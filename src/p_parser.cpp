@@ -171,7 +171,8 @@ void parse_quoted(void) {
 
 // The typed line DEBUG switches the step debugger instead of being a sentence.
 static int toggled_debug(void) {
-    if (strcmp(input_buffer, "DEBUG") != 0) return 0;
+    // The first letter decides nearly every line without a call.
+    if (input_buffer[0] != 'D' || strcmp(input_buffer, "DEBUG") != 0) return 0;
     debug = debug == 0 ? 1 : 0;
     grf_printf("Debug esta %s.\n", debug == 1 ? "activo" : "inactivo");
     return 1;

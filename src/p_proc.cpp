@@ -5,7 +5,6 @@
 #include "saved_file.h"
 #include "table_index.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -674,10 +673,17 @@ void c_newtext(void) { newtext(); }
 // Printing texts, numbers and object lists
 // ---------------------------------------------------------------------------
 
-static void put_number(int value) {
-    char digits[16];
-    snprintf(digits, sizeof digits, "%d", value);
-    rb_puts(digits);
+// In decimal, without stdio (the numbers printed are never negative: a flag,
+// a parameter byte or the 16-bit turn count).
+static void put_number(unsigned value) {
+    char digits[12];
+    char *first = digits + sizeof digits - 1;
+    *first = 0;
+    do {
+        *--first = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    rb_puts(first);
 }
 
 void c_mes(void) { out_text(mess, p1); }
@@ -693,7 +699,7 @@ void c_message(void) {
 }
 
 void c_turns(void) {
-    int turns = flag[31] * 256 + flag[32];
+    unsigned turns = flag[31] * 256u + flag[32];
     out_text(sysmess, 17);
     put_number(turns);
     out_text(sysmess, 18);
