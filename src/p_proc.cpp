@@ -205,24 +205,24 @@ static long next_matching(table_view &t, long entry) {
 
 // Runs the condacts of one entry until its end marker, a code above 107, the
 // image's end, or a handler that ends the entry. The list starts in the image
-// (a 16-bit address), so its readable length is known once.
+// (a 16-bit address), so the image's end is its only bound; a pointer against
+// that fixed end keeps the loop's state to one register across the calls.
 static void run_entry(unsigned address) {
-    const byte *list = img_ptr(address);
-    const long room = run_bytes_in_image(list, 0);
-    long at = 0;
+    const byte *at = img_ptr(address);
+    const byte *const image_end = zxmem + sizeof zxmem;
     continue_response = 1;
     while (continue_response == 1) {
-        if (at >= room) return;
-        int code = list[at];
+        if (at >= image_end) return;
+        int code = *at;
         if (code > 107) return;  // 0xFF is the end marker
         at++;
         int params = condact[code].params;
         // A condact whose parameter bytes would lie past the image's end is
         // cut off with the list.
-        if (params > room - at) return;
-        if (debug == 1) debug_condact_prompt(code, list + at);
-        p1 = params >= 1 ? list[at] : 0;
-        p2 = params >= 2 ? list[at + 1] : 0;
+        if (params > image_end - at) return;
+        if (debug == 1) debug_condact_prompt(code, at);
+        p1 = params >= 1 ? at[0] : 0;
+        p2 = params >= 2 ? at[1] : 0;
         at += params;
         condact[code].execute();
     }
