@@ -413,12 +413,12 @@ static const byte *quick_end(const byte *p, const byte *end, const byte *at, con
 }
 
 // Whether a stored byte is a control or the text's end (both above every
-// plain character's): no character at all, so never for put_straight.
+// plain character's).
 static int is_stored_control(byte b) { return b > 255 - 32; }
 
 // The plain ASCII characters and short abbreviations from p up to `until`
 // (see quick_end) go into the ring; stops early at anything else. Returns
-// whether it stopped at a control or the text's end.
+// whether it stopped at the text's end.
 [[gnu::always_inline]] static inline int put_quick_stretch(const byte *&p, byte *&at, const byte *until) {
     while (p < until) {
         byte b = *p;
@@ -431,7 +431,7 @@ static int is_stored_control(byte b) { return b > 255 - 32; }
             p++;
             continue;
         }
-        if (is_stored_control(b)) return 1;
+        if (is_stored_control(b)) return b == stored_end;
         int k = copy_plain_ascii(p, at);
         if (!k) return 0;
         p += k;
@@ -445,10 +445,11 @@ static int is_stored_control(byte b) { return b > 255 - 32; }
     return 0;
 }
 
-// Stores the plain characters and abbreviations of a text from byte i on into
-// the ring, as rb_putchar would one by one, while they lie in the image and
-// fit in the free bytes up to the ring's last one; returns where it stopped.
-// Anything else is left to the caller's byte-by-byte way.
+// Stores the plain characters, abbreviations, line breaks and character set
+// switches of a text from byte i on into the ring, as rb_putchar would one by
+// one, while they lie in the image and fit in the free bytes up to the ring's
+// last one; returns where it stopped. Anything else is left to the caller's
+// byte-by-byte way.
 static long put_straight(const byte *text, long i) {
     const byte *p = text + i, *end = p + run_bytes_in_image(text, i);
     // The free bytes from `at` on end where the ring's last one or the byte
@@ -458,7 +459,7 @@ static long put_straight(const byte *text, long i) {
     while (p != end) {
         if (put_quick_stretch(p, at, quick_end(p, end, at, stop)) || p == end) break;
         // One item with every check: near the image's end or the ring's
-        // stop, a long abbreviation, a character that is not ASCII.
+        // stop, a long abbreviation, a character that is not ASCII, a control.
         byte b = *p;
         if (is_stored_token(b)) {
             if (const byte *a = abbindex[255 - b - 164]) {
@@ -470,6 +471,12 @@ static long put_straight(const byte *text, long i) {
             continue;
         }
         byte c = plain_char.of[b];
+        if (is_stored_control(b)) {
+            // A line break or a character set switch is a byte of the ring
+            // like a character; other controls are the caller's.
+            c = byte(~b);
+            if (c != 7 && !is_charset_switch(c)) break;
+        }
         if (!c || at == stop) break;
         *at++ = c;
         p++;
