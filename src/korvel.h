@@ -265,6 +265,9 @@ extern int savedcx, savedcy;
 extern const byte *charset;
 extern const byte *udg;
 extern int corresp_color[16];
+// The screen writer copies letters and the space without looking them up
+// while fill_translation_table found them shown as themselves: entries for
+// them change only through it.
 extern byte translation_table[256];
 
 void grf_init(void);
