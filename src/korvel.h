@@ -107,7 +107,7 @@ int option_names(int i, const char **name, const char **short_name, const char *
 
 // ASCII-only case mapping and classification: the interpreter never uses the
 // locale's versions, whatever the terminal's locale is.
-inline int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+constexpr int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 inline int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 inline int ascii_alnum(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

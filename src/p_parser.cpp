@@ -32,9 +32,22 @@ static const byte none = 255;         // a sentence flag without a word
 // Word scanner
 // ---------------------------------------------------------------------------
 
-static int is_separator(int c) {
-    return c == 0 || c == ' ' || c == ',' || c == '.' || c == ';' || c == '"';
-}
+// What the scanner needs of each typed character, looked up once instead of
+// worked out by compares: whether it ends a word, and its key byte (the
+// letter in upper case, complemented as the vocabulary stores it).
+struct character_table {
+    bool ends_word[256] = {};
+    byte key[256] = {};
+    constexpr character_table() {
+        const char marks[] = " ,.;\"";
+        ends_word[0] = true;
+        for (const char *m = marks; *m; m++) ends_word[(unsigned char)*m] = true;
+        for (int c = 0; c < 256; c++) key[c] = (byte)~ascii_upper(c);
+    }
+};
+static constexpr character_table characters;
+
+static int is_separator(int c) { return characters.ends_word[c & 0xFF]; }
 
 // Character i of the typed line; the line's end also ends a buffer left without a 0.
 static int typed(long i) { return i < (long)sizeof input_buffer ? (byte)input_buffer[i] : 0; }
@@ -102,7 +115,7 @@ void search_words(void) {
         char key[key_letters + 1] = {(char)key_filler, (char)key_filler, (char)key_filler, (char)key_filler,
                                      (char)key_filler, 0};
         for (int letters = 0, c; letters < key_letters && !is_separator(c = typed(pos)); pos++)
-            key[letters++] = (char)~ascii_upper(c);
+            key[letters++] = (char)characters.key[c];
         while (!is_separator(typed(pos))) pos++;
         long len = pos - start;
 
