@@ -158,14 +158,18 @@ static table_view view_of(int np) {
     return {table, whole, index, {}, -1, 0};
 }
 
-// The entry's four bytes, or nullptr past the table's readable end; a
-// filler's entry (or one cut by the image's end) takes the checked path.
+// What an entry past the table's readable end reads as: the end marker.
+static const byte end_of_table[4] = {0, 0, 0, 0};
+
+// The entry's four bytes; a filler's entry (or one cut by the image's end)
+// takes the checked path.
 static const byte *entry_bytes(const table_view &t, long entry) {
     if (entry < t.whole) return t.table + entry * 4;
-    return run_bytes(t.table, entry * 4, 4);
+    const byte *b = run_bytes(t.table, entry * 4, 4);
+    return b ? b : end_of_table;
 }
 
-static int is_table_end(const byte *b) { return !b || b[0] == 0; }
+static int is_table_end(const byte *b) { return b[0] == 0; }
 
 static unsigned list_address(const byte *b) { return unsigned(b[2]) | unsigned(b[3]) << 8; }
 
