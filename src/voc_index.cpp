@@ -30,9 +30,10 @@ int indexed;
 // The five letters as one number (only ever compared for equality); 0 only
 // when all five are 0, which no word is: a first 0 ends the vocabulary.
 uint64_t letters_key(const byte *letters) {
-    uint64_t key = 0;
-    memcpy(&key, letters, 5);
-    return key;
+    // Four bytes and one, in registers (a 5-byte copy goes through memory).
+    uint32_t first_four;
+    memcpy(&first_four, letters, 4);
+    return first_four | uint64_t(letters[4]) << 32;
 }
 
 // Never 0.
