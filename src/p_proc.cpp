@@ -210,7 +210,8 @@ static long next_matching(table_view &t, long entry) {
 // Runs the condacts of one entry until its end marker, a code above 107, the
 // image's end, or a handler that ends the entry. The list starts in the image
 // (a 16-bit address), so the image's end is its only bound; a pointer against
-// that fixed end keeps the loop's state to one register across the calls.
+// that fixed end keeps fewer values live across the handler calls than an
+// index and a length would.
 static void run_entry(unsigned address) {
     const byte *at = img_ptr(address);
     const byte *const image_end = zxmem + sizeof zxmem;
@@ -681,13 +682,13 @@ void c_newtext(void) { newtext(); }
 // a parameter byte or the 16-bit turn count).
 static void put_number(unsigned value) {
     char digits[12];
-    char *first = digits + sizeof digits - 1;
-    *first = 0;
+    char *lead = digits + sizeof digits - 1;  // digits are written from the last
+    *lead = 0;
     do {
-        *--first = char('0' + value % 10);
+        *--lead = char('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    rb_puts(first);
+    rb_puts(lead);
 }
 
 void c_mes(void) { out_text(mess, p1); }
