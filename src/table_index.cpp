@@ -2,15 +2,6 @@
 
 #include "table_index.h"
 
-struct table_index {
-    long end;                 // the entry that ends the table
-    const uint16_t *entries;  // the lists, in the pool
-    // Verb v's list: entries[first[v]] to entries[last[v] - 1]; a verb with
-    // no entries of its own shares the wildcards' list (kept as verb 1).
-    uint16_t first[256];
-    uint16_t last[256];
-};
-
 namespace {
 
 constexpr long most_entries = 65536 / 4;
@@ -25,17 +16,13 @@ uint16_t pool[pool_size];
 long pool_used;
 table_index indexes[256];
 
-int is_wildcard(int verb) { return verb == 1 || verb == 255; }
-// The list that a verb's walk reads: the wildcards' own for a wildcard.
-int list_of(int verb) { return is_wildcard(verb) ? 1 : verb; }
-
 // How long each verb's list is: its own entries and every wildcard entry.
 long count_lists(const byte *table, long end, long own[256]) {
     long wildcards = 0;
     for (int v = 0; v < 256; v++) own[v] = 0;
     for (long e = 0; e < end; e++) {
         int verb = table[e * 4];
-        if (is_wildcard(verb)) wildcards++;
+        if (table_index_is_wildcard(verb)) wildcards++;
         else own[verb]++;
     }
     long total = wildcards;
@@ -62,7 +49,7 @@ const table_index *build(table_index &index, const byte *table, long whole) {
         index.first[v] = uint16_t(at);
         for (long e = 0; e < end; e++) {
             int verb = table[e * 4];
-            if (is_wildcard(verb) || verb == v) entries[at++] = uint16_t(e);
+            if (table_index_is_wildcard(verb) || verb == v) entries[at++] = uint16_t(e);
         }
         index.last[v] = uint16_t(at);
     }
@@ -87,19 +74,15 @@ const table_index *table_index_read(int np, const byte *table, long whole) {
     return slot.index;
 }
 
-verb_entries entries_for_verb(const table_index *index, int verb, long from) {
-    int v = list_of(verb & 0xFF);
-    const uint16_t *low = index->entries + index->first[v], *high = index->entries + index->last[v];
-    verb_entries found = {low, high, index->end};
-    // The first entry from `from` on: at a walk's start, the list's first.
-    if (low == high || *low >= from) return found;
+verb_entries entries_from(verb_entries list, long from) {
+    const uint16_t *low = list.next, *high = list.last;
     while (low < high) {
         const uint16_t *mid = low + (high - low) / 2;
         if (*mid < from) low = mid + 1;
         else high = mid;
     }
-    found.next = low;
-    return found;
+    list.next = low;
+    return list;
 }
 
 void table_index_forget(void) {

@@ -13,7 +13,14 @@
 
 #include <cstdint>
 
-struct table_index;
+struct table_index {
+    long end;                 // the entry that ends the table
+    const uint16_t *entries;  // the lists, in the pool
+    // Verb v's list: entries[first[v]] to entries[last[v] - 1]; a verb with
+    // no entries of its own shares the wildcards' list (kept as verb 1).
+    uint16_t first[256];
+    uint16_t last[256];
+};
 
 // What is known of each table number: the table that was read and its index
 // (or nullptr); a slot of an older generation is read again.
@@ -42,8 +49,21 @@ struct verb_entries {
     const uint16_t *next, *last;
     long end;
 };
-// The entries for `verb` from entry `from` on.
-verb_entries entries_for_verb(const table_index *index, int verb, long from);
+// 1 and 255 in an entry answer to any verb.
+inline int table_index_is_wildcard(int verb) { return verb == 1 || verb == 255; }
+// The list that a verb's walk reads: the wildcards' own for a wildcard.
+inline int table_index_list_of(int verb) { return table_index_is_wildcard(verb) ? 1 : verb; }
+
+// The entries of `list` from entry `from` on, found by a binary search.
+verb_entries entries_from(verb_entries list, long from);
+// The entries for `verb` from entry `from` on. Inline for a walk's start,
+// which takes the list's first entry without a search.
+inline verb_entries entries_for_verb(const table_index *index, int verb, long from) {
+    int v = table_index_list_of(verb & 0xFF);
+    verb_entries found = {index->entries + index->first[v], index->entries + index->last[v], index->end};
+    if (found.next == found.last || *found.next >= from) return found;
+    return entries_from(found, from);
+}
 // The first of them from entry `from` on (the walk moves forward, so this
 // seldom steps more than once), or the table's end.
 inline long next_entry(verb_entries &v, long from) {
