@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,13 @@ void flush_before_input(void) {
     unflushed = 0;
     if (plain_writer_flush(text) != 0) give_up(text.failed);
     else if (fflush(text.stream) != 0) give_up(errno);
+}
+
+// The game can end by exit() in the middle of a turn (output that failed, a
+// turn that wrote too much): the held text goes to the file's stream first,
+// which exit then writes out with the others.
+void hand_over_at_exit(void) {
+    if (writing) plain_writer_flush(text);
 }
 
 void tee_close(void) {
@@ -123,6 +131,8 @@ void transcript_start(const char *name) {
     }
     setvbuf(file, buffer, _IOFBF, sizeof buffer);
     plain_writer_reset(text, file);
+    static int at_exit_set;
+    if (!at_exit_set) at_exit_set = atexit(hand_over_at_exit) == 0;
     writing = 1;
     unflushed = 0;
 

@@ -204,6 +204,26 @@ TEST(Streams, ATurnThatWritesMoreThan16MegabytesEndsTheGame) {
     EXPECT_EQ(o.err, "korvel: un turno ha escrito más de 16 MB sin leer nada; el juego termina\n");
 }
 
+// A game that ends in the middle of a turn (here at the 16 MB limit) still
+// leaves in the transcript all that the turn wrote, but for the character
+// that ended it.
+TEST(Streams, ATranscriptKeepsTheTurnThatEndedTheGame) {
+    std::string description;
+    for (int i = 0; i < 30; i++) description += std::string(60, 'x') + " ";
+    std::string game = "/LTX\n0 \"" + description + "\"\n/PRO 1\n> _ _ DESC\n";
+    std::string transcript = fixture_path("limite.txt");
+    stream_run r;
+    r.argv = {KORVEL_BINARY, "--plain", "--transcript", transcript, build_snapshot_file(game, ".sna")};
+    r.input = "mira\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended) << "still writing after the deadline";
+    EXPECT_EQ(o.exit_status, 1);
+    std::string kept = file_text(transcript);
+    ASSERT_LE(kept.size(), o.out.size());
+    EXPECT_EQ(o.out.compare(0, kept.size(), kept), 0) << "the transcript is what was written";
+    EXPECT_LE(o.out.size() - kept.size(), 1u) << "bytes written but not in the transcript";
+}
+
 // One turn writes several times what the output holds before writing it out
 // (700 lines of 32 bytes): every byte comes out once and in order,
 // letters of two and three bytes included, cell by cell (with a transcript)
