@@ -55,6 +55,19 @@ parameter_kind condact_parameter_kind(int code, int index) {
     return PARAM_VALUE;
 }
 
+const char *const word_type_names[WORD_TYPES] = {"verb",        "adverb",      "noun",   "adjective",
+                                                  "preposition", "conjunction", "pronoun"};
+
+int parameter_word_type(parameter_kind kind) {
+    switch (kind) {
+    case PARAM_NOUN: return NOUN;
+    case PARAM_ADJECTIVE: return ADJECTIVE;
+    case PARAM_ADVERB: return ADVERB;
+    case PARAM_PREPOSITION: return PREPOSITION;
+    default: return -1;
+    }
+}
+
 const char *parameter_description(parameter_kind kind) {
     switch (kind) {
     case PARAM_VALUE: return "a number or a vocabulary word";

@@ -20,6 +20,14 @@ enum parameter_kind {
     PARAM_PREPOSITION,
 };
 
+// The vocabulary's word types by number, and their names in a source.
+enum word_type { VERB, ADVERB, NOUN, ADJECTIVE, PREPOSITION, CONJUNCTION, PRONOUN, WORD_TYPES };
+extern const char *const word_type_names[WORD_TYPES];
+
+// The word type whose words stand for a parameter of this kind (nouns for
+// PARAM_NOUN, and so on), or -1 for a kind written with no word of its own.
+int parameter_word_type(parameter_kind kind);
+
 // The kind of parameter `index` (0 or 1) of condact `code` (0 to 107).
 parameter_kind condact_parameter_kind(int code, int index);
 // "an object number or a noun", and so on.

@@ -19,9 +19,6 @@
 
 namespace {
 
-const char *const type_names[] = {"verb", "adverb", "noun", "adjective", "preposition", "conjunction", "pronoun"};
-enum { VERB = 0, NOUN = 2, ADJECTIVE = 3 };
-
 const char *const past_the_end = "runs past the end of memory; it ends there";
 
 std::string number(int n) { return std::to_string(n); }
@@ -246,7 +243,7 @@ void put_vocabulary(std::string &out, const vocabulary &v, bool cut) {
             for (char c : w.letters) word += text_char((byte)c);
             word += "\"";
         }
-        std::string type = w.type < 7 ? type_names[w.type] : number(w.type);
+        std::string type = w.type < WORD_TYPES ? word_type_names[w.type] : number(w.type);
         size_t width = 0;  // in characters: a UTF-8 letter is one
         for (char c : word) width += ((byte)c & 0xC0) != 0x80;
         out += word + std::string(width < 8 ? 8 - width : 1, ' ') + number(w.number) + " " + type + "\n";
@@ -326,10 +323,6 @@ void put_connections(std::string &out, const vocabulary &v) {
 // first object that has it), a word of the kind's type, a named position, or
 // the number.
 std::string parameter_text(int code, int index, int value, const vocabulary &v) {
-    static const struct {
-        parameter_kind kind;
-        int type;
-    } word_kinds[] = {{PARAM_NOUN, NOUN}, {PARAM_ADJECTIVE, ADJECTIVE}, {PARAM_ADVERB, 1}, {PARAM_PREPOSITION, 4}};
     parameter_kind kind = condact_parameter_kind(code, index);
     if ((kind == PARAM_OBJECT || kind == PARAM_CONTAINER) && value < n_obj) {
         int first = 0;
@@ -337,9 +330,8 @@ std::string parameter_text(int code, int index, int value, const vocabulary &v) 
         std::string noun = first == value ? v.word_of_type(objwords[value].noun, NOUN) : "";
         if (!noun.empty()) return noun;
     }
-    for (const auto &w : word_kinds)
-        if (kind == w.kind)
-            if (std::string word = v.word_of_type(value, w.type); !word.empty()) return word;
+    if (int type = parameter_word_type(kind); type >= 0)
+        if (std::string word = v.word_of_type(value, type); !word.empty()) return word;
     if ((kind == PARAM_POSITION || kind == PARAM_LOCATION) && value >= 252)
         return value == 255 ? "HERE" : position_name(value);
     return number(value);

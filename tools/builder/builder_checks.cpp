@@ -1,9 +1,7 @@
-// builder_checks.cpp - what condact parameters name, and the warnings for what a source uses but never defines.
+// builder_checks.cpp - the warnings for what a source uses but never defines.
 
 #include "builder_internal.h"
-#include "korvel.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>

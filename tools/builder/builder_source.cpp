@@ -4,7 +4,6 @@
 #include "korvel.h"
 
 #include <cstring>
-#include <functional>
 
 namespace {
 
@@ -273,9 +272,6 @@ void decode_string(const std::string &raw, char layout, int line, bytes &out) {
 // Sections
 // ---------------------------------------------------------------------------
 
-const char *const type_names[] = {"verb", "adverb", "noun", "adjective", "preposition", "conjunction", "pronoun"};
-enum { VERB = 0, ADVERB, NOUN, ADJECTIVE, PREPOSITION, CONJUNCTION, PRONOUN };
-
 struct reader {
     adventure &adv;
     const section &sec;
@@ -344,6 +340,20 @@ bytes word_letters(const std::string &word, char layout, int line) {
     return codes;
 }
 
+// The first entry of the vocabulary with these letters and this type, or null.
+const voc_word *vocabulary_word(const adventure &adv, const bytes &letters, int type) {
+    for (const voc_word &w : adv.vocabulary)
+        if (w.letters == letters && w.type == type) return &w;
+    return nullptr;
+}
+
+// The first entry of the vocabulary with these letters, of any type, or null.
+const voc_word *vocabulary_word(const adventure &adv, const bytes &letters) {
+    for (const voc_word &w : adv.vocabulary)
+        if (w.letters == letters) return &w;
+    return nullptr;
+}
+
 // A word, a number or "_": the byte it stands for. Preferred types are tried first.
 int word_value(reader &r, const token &t, std::initializer_list<int> preferred, bool underscore) {
     if (t.kind == T_NUMBER) return (int)r.number(t, 0, 255, "a word number");
@@ -351,10 +361,8 @@ int word_value(reader &r, const token &t, std::initializer_list<int> preferred, 
     if (underscore && t.text == "_") return 255;
     bytes letters = word_letters(t.text, r.adv.layout, t.line);
     for (int type : preferred)
-        for (const voc_word &w : r.adv.vocabulary)
-            if (w.letters == letters && w.type == type) return w.number;
-    for (const voc_word &w : r.adv.vocabulary)
-        if (w.letters == letters) return w.number;
+        if (const voc_word *w = vocabulary_word(r.adv, letters, type)) return w->number;
+    if (const voc_word *w = vocabulary_word(r.adv, letters)) return w->number;
     throw source_error(t.line, "unknown word '" + t.text + "' (not in /VOC)");
 }
 
@@ -399,8 +407,8 @@ bytes quoted_letters(const token &t, char layout) {
 
 int word_type(const token &type) {
     if (type.kind == T_NUMBER && type.value <= 255) return (int)type.value;
-    for (int k = 0; k < 7; k++)
-        if (type.kind == T_WORD && upper(type.text) == upper(type_names[k])) return k;
+    for (int k = 0; k < WORD_TYPES; k++)
+        if (type.kind == T_WORD && upper(type.text) == upper(word_type_names[k])) return k;
     throw source_error(type.line, "unknown word type '" + type.text +
                                       "' (verb adverb noun adjective preposition conjunction pronoun, or 0 to 255)");
 }
@@ -412,7 +420,7 @@ void check_word_clash(const reader &r, const token &word, const bytes &letters, 
         if (w.letters == letters && (w.number != number || w.type != type))
             throw source_error(word.line, "word '" + word.text + "' is the same after five letters as the word of line " +
                                               std::to_string(w.line) + " (" + std::to_string(w.number) + " " +
-                                              (w.type < 7 ? type_names[w.type] : std::to_string(w.type)) +
+                                              (w.type < WORD_TYPES ? word_type_names[w.type] : std::to_string(w.type)) +
                                               "), but with another number or type");
 }
 
@@ -533,13 +541,6 @@ std::string what_it_takes(int code) {
     return out;
 }
 
-// The first entry of the vocabulary with these letters and this type, or null.
-const voc_word *vocabulary_word(const adventure &adv, const bytes &letters, int type) {
-    for (const voc_word &w : adv.vocabulary)
-        if (w.letters == letters && w.type == type) return &w;
-    return nullptr;
-}
-
 // An object named by its noun: the first object that has that noun.
 int object_by_noun(reader &r, const token &t, int code) {
     const voc_word *noun = vocabulary_word(r.adv, word_letters(t.text, r.adv.layout, t.line), NOUN);
@@ -549,25 +550,17 @@ int object_by_noun(reader &r, const token &t, int code) {
     throw source_error(t.line, std::string(condact[code].name) + " " + t.text + ": no object has the noun '" + t.text + "'");
 }
 
-int condact_parameter(reader &r, const token &t, int code, int index) {
-    parameter_kind kind = condact_parameter_kind(code, index);
+int condact_parameter(reader &r, const token &t, int code, parameter_kind kind) {
     if (t.kind == T_NUMBER) return (int)r.number(t, 0, 255, "a parameter");
     int named = named_position(t);
     if (named >= 0 && (kind == PARAM_POSITION || kind == PARAM_LOCATION || kind == PARAM_VALUE)) return named;
-    static const struct {
-        parameter_kind kind;
-        int type;
-    } word_kinds[] = {{PARAM_NOUN, NOUN}, {PARAM_ADJECTIVE, ADJECTIVE}, {PARAM_ADVERB, ADVERB},
-                      {PARAM_PREPOSITION, PREPOSITION}};
     if (t.kind == T_WORD) {
         if (kind == PARAM_OBJECT || kind == PARAM_CONTAINER) return object_by_noun(r, t, code);
         bytes letters = word_letters(t.text, r.adv.layout, t.line);
-        for (const auto &w : word_kinds)
-            if (kind == w.kind)
-                if (const voc_word *word = vocabulary_word(r.adv, letters, w.type)) return word->number;
+        if (int type = parameter_word_type(kind); type >= 0)
+            if (const voc_word *word = vocabulary_word(r.adv, letters, type)) return word->number;
         if (kind == PARAM_VALUE)
-            for (const voc_word &w : r.adv.vocabulary)
-                if (w.letters == letters) return w.number;
+            if (const voc_word *word = vocabulary_word(r.adv, letters)) return word->number;
     }
     throw source_error(t.line, what_it_takes(code) + "; found '" + t.text + "'");
 }
@@ -595,9 +588,9 @@ void read_condact(reader &r, process_entry &entry, int &previous) {
     for (int p = 0; p < condact[code].params; p++) {
         if (r.done() || r.peek().kind == T_GT || r.peek().kind == T_STRING) throw source_error(t.line, what_it_takes(code));
         const token &param = r.next("parameter");
-        int value = condact_parameter(r, param, code, p);
-        entry.condacts.push_back((uint8_t)value);
         parameter_kind kind = condact_parameter_kind(code, p);
+        int value = condact_parameter(r, param, code, kind);
+        entry.condacts.push_back((uint8_t)value);
         if (is_parameter_kind_checked(kind)) r.adv.references.push_back({kind, value, param.line, condact[code].name});
     }
     previous = code;
