@@ -165,8 +165,8 @@ int main(int argc, char **argv) {
     count_kinds(s.received(), counts);
     printf("terminal bytes: %zu for %zu lines, %ld keys\n", s.received().size(), lines.size(), keys);
     for (int k = 0; k < KINDS; k++) printf("  %-24s %ld\n", kind_names[k], counts[k]);
-    // curses ends every screen update in the normal attributes: each such
-    // reset, and the colours set again after it, is what a typed key costs.
+    // curses ends every screen update in the normal attributes; a reset is
+    // written only when the update left other colours in force.
     const std::string reset = "\x1b(B\x1b[m";
     long resets = 0;
     for (size_t at = s.received().find(reset); at != std::string::npos; at = s.received().find(reset, at + 1))

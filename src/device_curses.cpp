@@ -399,9 +399,13 @@ int read_key(WINDOW *window, int report_resize) {
 int curses_key(void) { return read_key(stdscr, 1); }
 int curses_wait_key(void) { return read_key(stdscr, 0); }
 
+// White on black: pair 0 as long as it keeps those colours (always so where
+// the terminal has too few pairs for the stand-in), else the echo's own.
+int echo_cell_pair(void) { return stand_in::normal_ink == COLOR_WHITE ? 0 : shown_pair(echo_pair); }
+
 void echo_char(char32_t c) {
     cchar_t cell;
-    make_cell(&cell, shown_char(c), stand_in::normal_ink == COLOR_WHITE ? 0 : shown_pair(echo_pair));
+    make_cell(&cell, shown_char(c), echo_cell_pair());
     add_wch(&cell);
 }
 

@@ -93,11 +93,7 @@ static void next_row(void) {
     if (cy >= rows) cy = rows - 1;  // a screen that shrank: from its last row
     cy++;
     dev->new_row();
-    // The cursor is at most one row below the screen: one scroll at most.
-    if (cy >= rows && cy > 0) {
-        cy--;
-        scroll_screen(rows);
-    }
+    scroll_into_screen(rows);  // once at most: the cursor is one row below the screen at most
     check_screen_full(rows);
 }
 
@@ -390,7 +386,7 @@ void grf_printf(const char *format, ...) {
 void grf_putchar(int c) {
     // Most calls bring one printable code with no control waiting for its
     // parameter: it goes to the screen as grf_puts would write it.
-    if (c >= 32 && c <= 163 && !waiting_control()) {
+    if (is_shown(byte(c)) && !waiting_control()) {
         grf_char(blank_bitmap, grf_shown_byte(byte(c)));
         return;
     }

@@ -370,6 +370,7 @@ static int is_stored_token(byte b) { return b <= 255 - 164; }
 // with one eight-byte store to `at` (where eight bytes are free); returns where
 // its bytes end in the ring, or nullptr for any other.
 static byte *copy_short_abbreviation(const byte *a, byte *at) {
+    // The image's bounds tested inline in one comparison: tokens come by the dozen a line.
     unsigned long in_image = (unsigned long)(reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(zxmem));
     if (!eight_low_first || in_image > sizeof zxmem - 8) return nullptr;
     uint64_t v = load_eight(a), last = v & eight_high_bits;

@@ -173,9 +173,8 @@ static int is_table_end(const byte *b) { return b[0] == 0; }
 
 static unsigned list_address(const byte *b) { return unsigned(b[2]) | unsigned(b[3]) << 8; }
 
-// 1 and 255 in an entry answer to any word.
 static int word_matches(int entry_word, int sentence_word) {
-    return entry_word == sentence_word || entry_word == 1 || entry_word == 255;
+    return entry_word == sentence_word || table_index_is_wildcard(entry_word);
 }
 
 static int entry_matches(const byte *b, int verb, int noun) {
@@ -195,7 +194,7 @@ static long next_matching(table_view &t, long entry) {
         if (t.index) entry = next_entry(t.candidates, entry);
         if (entry >= t.whole) break;
         const byte *b = t.table + entry * 4;
-        if (b[0] == 0 || entry_matches(b, verb, noun)) {
+        if (is_table_end(b) || entry_matches(b, verb, noun)) {
             t.asked = entry;
             return entry;
         }

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr long most_entries = 65536 / 4;
 // Room for the lists of several large tables (positions in it fit 16 bits); a
 // table whose lists find no room left is walked entry by entry until the next
 // adventure is loaded.
@@ -70,7 +69,7 @@ unsigned table_index_generation = 1;
 
 const table_index *table_index_read(int np, const byte *table, long whole) {
     table_index_slot &slot = table_index_slots[np & 0xFF];
-    slot = {table, whole, table_index_generation, build(indexes[np & 0xFF], table, whole)};
+    slot = {table, table_index_generation, build(indexes[np & 0xFF], table, whole)};
     return slot.index;
 }
 

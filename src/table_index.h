@@ -26,7 +26,6 @@ struct table_index {
 // (or nullptr); a slot of an older generation is read again.
 struct table_index_slot {
     const byte *table;
-    long whole;
     unsigned generation;
     const table_index *index;
 };
@@ -39,7 +38,7 @@ const table_index *table_index_read(int np, const byte *table, long whole);
 // one that does not fit in the space kept for indexes.
 inline const table_index *table_index_of(int np, const byte *table, long whole) {
     const table_index_slot &slot = table_index_slots[np & 0xFF];
-    if (slot.generation == table_index_generation && slot.table == table && slot.whole == whole) return slot.index;
+    if (slot.generation == table_index_generation && slot.table == table) return slot.index;
     return table_index_read(np, table, whole);
 }
 

@@ -25,7 +25,6 @@ plain_writer text;
 const char *file_name;
 int writing;   // the file is open and no write has failed
 int unflushed; // something was written since the last flush
-char buffer[8192];  // the file's buffer, so that stdio allocates none during play
 
 void give_up(int error) {
     fprintf(stderr, "korvel: no se puede escribir la transcripción %s: %s\n", file_name, strerror(error));
@@ -49,8 +48,7 @@ void flush_before_input(void) {
 }
 
 // The game can end by exit() in the middle of a turn (output that failed, a
-// turn that wrote too much): the held text goes to the file's stream first,
-// which exit then writes out with the others.
+// turn that wrote too much): the held text is written then.
 void hand_over_at_exit(void) {
     if (writing) plain_writer_flush(text);
 }
@@ -129,7 +127,9 @@ void transcript_start(const char *name) {
         fprintf(stderr, "korvel: no se puede abrir la transcripción %s: %s\n", name, strerror(errno));
         return;
     }
-    setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    // The writer gathers the text itself: stdio needs no buffer (and so
+    // allocates none during play).
+    setvbuf(file, nullptr, _IONBF, 0);
     plain_writer_reset(text, file);
     static int at_exit_set;
     if (!at_exit_set) at_exit_set = atexit(hand_over_at_exit) == 0;
