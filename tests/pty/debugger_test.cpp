@@ -74,12 +74,18 @@ TEST(DebuggerScreen, EchoedCommandIsWhiteAfterAYellowTypedLine) {
     ASSERT_TRUE(s.wait_for_text("Debug esta activo.")) << s.screen_text();
     s.send("mirar\r");
     ASSERT_TRUE(s.wait_for([&] { return s.screen_text().find("MES     0") != std::string::npos; })) << s.screen_text();
+    int typed = 0;  // the row of the typed line, which shows in yellow
+    while (typed < s.rows() && s.row_text(typed).find("MIRAR") == std::string::npos) typed++;
+    ASSERT_LT(typed, s.rows()) << s.screen_text();
+    int at = (int)s.row_text(typed).find("MIRAR");
+    EXPECT_EQ(s.cell(typed, at).fg, 3);
     s.send("38");
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_column() > 1 && s.cell(s.cursor_row(), s.cursor_column() - 1).ch == U'8'; }))
         << s.screen_text();
     int row = s.cursor_row(), column = s.cursor_column();
     EXPECT_EQ(s.cell(row, column - 2).ch, U'3');
     EXPECT_EQ(s.cell(row, column - 2).fg, 7);
+    EXPECT_EQ(s.cell(row, column - 2).bg, 0);
     EXPECT_EQ(s.cell(row, column - 1).fg, 7);
     EXPECT_EQ(s.cell(row, column - 1).bg, 0);
 }

@@ -370,16 +370,22 @@ TEST(EngineDoall, RunsTheFollowingEntriesOncePerObject) {
         "> 20 49 COPYFF 50 102 DONE\n", "> 20 52 COPYFF 50 103 COPYFF 35 104 DONE\n", "> 20 _ PLUS 106 1\n",
     };
     // The entries alone, and in a long table among entries of other verbs,
-    // before the DOALL and between the entries of its passes.
-    std::string alone, among;
-    for (int verb = 21; verb < 29; verb++) among += "> " + std::to_string(verb) + " _ PLUS 107 1\n";
-    for (int k = 0; k < 6; k++) {
-        alone += entries[k];
-        among += entries[k];
-        among += "> " + std::to_string(30 + k) + (k % 2 ? " 44" : " _") + " PLUS 107 1\n";
+    // before the DOALL and between the entries of its passes; and once with
+    // the DOALL entry followed by one of its own verb, where each pass takes
+    // up its verb's entries again from that very entry.
+    std::string alone, among, followed;
+    for (int verb = 21; verb < 29; verb++) {
+        among += "> " + std::to_string(verb) + " _ PLUS 107 1\n";
+        followed += "> " + std::to_string(verb) + " _ PLUS 107 1\n";
     }
-    for (const std::string *table : {&alone, &among}) {
-        SCOPED_TRACE(table == &alone ? "alone" : "among other verbs");
+    for (int k = 0; k < 6; k++) {
+        std::string other = "> " + std::to_string(30 + k) + (k % 2 ? " 44" : " _") + " PLUS 107 1\n";
+        alone += entries[k];
+        among += entries[k] + other;
+        followed += entries[k] + (k != 0 ? other : "");
+    }
+    for (const std::string *table : {&alone, &among, &followed}) {
+        SCOPED_TRACE(table == &alone ? "alone" : table == &among ? "among other verbs" : "followed by its own verb");
         engine_adventure(doall_source(*table));
         flag[38] = 2;
         EXPECT_EQ(respond(0, 20, 255), 1);

@@ -195,4 +195,15 @@ TEST_F(OutPrinter, TextReachesTheScreenInOrderAcrossTheRingsEndAndFromAFullRing)
     out_text(mess, 13);
     EXPECT_EQ(shown(), "Oro Oro abcOro defOro Oro abcOro def");
     EXPECT_EQ(grf_ink, 3);
+    // Full again, with the read position ahead of the write position.
+    rb_reset();
+    rb_ptr = rb_out = rb + 100;
+    for (int i = 0; i < 2046; i++) {
+        rb_putchar(16);
+        rb_putchar(3);
+    }
+    ASSERT_LT(rb_ptr, rb_out);
+    out_text(mess, 13);
+    EXPECT_EQ(shown(), "Oro Oro abcOro defOro Oro abcOro defOro Oro abcOro def");
+    EXPECT_EQ(grf_ink, 3);
 }
