@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "tape.h"
+#include "decoded_texts.h"
 #include "table_index.h"
 #include "voc_index.h"
 
@@ -399,6 +400,7 @@ void load_zxmem(void) {
     voc = img_ptr(img_word(0xFFE5));
     voc_forget();
     table_index_forget();
+    decoded_texts_forget();
     charsets = img_ptr(img_word(0x944A));
 
     // The default colour byte: ink in the low four bits, paper in the high four.

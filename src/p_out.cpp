@@ -1,8 +1,11 @@
 // p_out - the message printer, the output ring with its word wrap, and line input.
 
 #include "korvel.h"
+#include "decoded_texts.h"
 #include "device.h"
 #include "eight_bytes.h"
+
+#include <cstring>
 
 byte rb[4096];
 byte *rb_ptr = rb;
@@ -447,16 +450,12 @@ static int is_stored_control(byte b) { return b > 255 - 32; }
 }
 
 // Stores the plain characters, abbreviations, line breaks and character set
-// switches of a text from byte i on into the ring, as rb_putchar would one by
-// one, while they lie in the image and fit in the free bytes up to the ring's
-// last one; returns where it stopped. Anything else is left to the caller's
-// byte-by-byte way.
-static long put_straight(const byte *text, long i) {
+// switches of a text from byte i on in the ring's form at `at`, as rb_putchar
+// would one by one, while they lie in the image and fit in the free bytes up
+// to `stop`; moves `at` past them and returns where it stopped in the text.
+// Anything else is left to the caller's byte-by-byte way.
+static long decode_straight(const byte *text, long i, byte *&at, const byte *stop) {
     const byte *p = text + i, *end = p + run_bytes_in_image(text, i);
-    // The free bytes from `at` on end where the ring's last one or the byte
-    // before the read position is (one always stays free).
-    byte *at = rb_ptr, *ring_end = rb + ring_size;
-    byte *stop = rb_out > at ? rb_out - 1 : rb_out == rb ? ring_end - 1 : ring_end;
     while (p != end) {
         if (put_quick_stretch(p, at, quick_end(p, end, at, stop)) || p == end) break;
         // One item with every check: near the image's end or the ring's
@@ -482,15 +481,63 @@ static long put_straight(const byte *text, long i) {
         *at++ = c;
         p++;
     }
-    rb_ptr = wrapped(at);
     return p - text;
+}
+
+// decode_straight into the ring, up to its last byte or the byte before the
+// read position (one always stays free).
+static long put_straight(const byte *text, long i) {
+    byte *at = rb_ptr, *ring_end = rb + ring_size;
+    byte *stop = rb_out > at ? rb_out - 1 : rb_out == rb ? ring_end - 1 : ring_end;
+    i = decode_straight(text, i, at, stop);
+    rb_ptr = wrapped(at);
+    return i;
+}
+
+static long ring_free(void) { return ring_size - 1 - ring_distance(rb_out, rb_ptr); }
+
+// Copies n bytes to the write position; they fit in the free bytes.
+static void ring_write(const byte *from, long n) {
+    long to_end = rb + ring_size - rb_ptr;
+    if (n < to_end) {
+        memcpy(rb_ptr, from, n);
+        rb_ptr += n;
+        return;
+    }
+    memcpy(rb_ptr, from, to_end);
+    memcpy(rb, from + to_end, n - to_end);
+    rb_ptr = rb + (n - to_end);
+}
+
+// The text's stretch from its first byte, decoded into the pool the first
+// time; nullptr if the pool is full.
+static const decoded_text *decoded(const byte *text) {
+    if (const decoded_text *d = decoded_text_of(text)) return d;
+    long room;
+    byte *start = decoded_room(ring_size - 1, &room);  // a longer stretch never fits the ring
+    if (!start) return nullptr;
+    byte *at = start;
+    long stop = decode_straight(text, 0, at, start + room);
+    return decoded_keep(text, at - start, stop);
+}
+
+// put_straight from the text's first byte: the decoded stretch is copied when
+// it fits in the free bytes. Whatever the room, put_straight would store the
+// same bytes up to the same place (each item goes in whole or the stretch
+// ends), and where it stops at the ring's last byte the caller's way goes on
+// with the same bytes.
+static long put_start(const byte *text) {
+    const decoded_text *d = decoded(text);
+    if (!d || d->length > ring_free()) return put_straight(text, 0);
+    ring_write(decoded_bytes(d), d->length);
+    return d->stop;
 }
 
 void out_text(const byte *const *table, int no) {
     static int looping_obj = 0;
     const byte *text = text_of(table, no);
     for (long i = 0;; i++) {
-        if (!nocaps) i = put_straight(text, i);
+        if (!nocaps) i = i == 0 ? put_start(text) : put_straight(text, i);
         int b = stored(text, i);
         if (b == stored_end) break;
         int v = (byte)~b;

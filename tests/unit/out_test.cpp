@@ -185,6 +185,7 @@ TEST_F(OutPrinter, TextReachesTheScreenInOrderAcrossTheRingsEndAndFromAFullRing)
     // Across the end: the first abbreviation already reaches past it.
     rb_ptr = rb_out = rb + sizeof rb - 3;
     out_text(mess, 13);
+    EXPECT_EQ(ring_pending(), bytes_of("Oro Oro abcOro def"));
     EXPECT_EQ(shown(), "Oro Oro abcOro def");
     // Full: colour controls that no scan can show leave three bytes free.
     rb_reset();
@@ -206,4 +207,35 @@ TEST_F(OutPrinter, TextReachesTheScreenInOrderAcrossTheRingsEndAndFromAFullRing)
     out_text(mess, 13);
     EXPECT_EQ(shown(), "Oro Oro abcOro defOro Oro abcOro defOro Oro abcOro def");
     EXPECT_EQ(grf_ink, 3);
+}
+
+TEST_F(OutPrinter, TextPrintedAgainAfterAnotherAdventureLoadsIsReadAnew) {
+    out_text(mess, 11);
+    EXPECT_EQ(shown(), "Dos");
+    // Another adventure whose message 11 is stored at the same place.
+    const byte *dos_at = mess[11];
+    std::string other = printer_adventure();
+    other.replace(other.find("\"Dos\""), 5, "\"Uno\"");
+    reset_and_load(other);
+    ASSERT_EQ(mess[11], dos_at);
+    out_text(mess, 11);
+    EXPECT_EQ(shown(), "Uno");
+}
+
+TEST_F(PlainScreen, TextsBeyondTheRoomForDecodedCopiesPrintTheSame) {
+    // 255 texts of 535 characters, more than the decoded copies have room
+    // for: the later ones are decoded at every print, one of them partly.
+    std::string source = "/ABB\n0 \"" + std::string(89, 'x') + "\"\n/MTX\n";
+    for (int m = 0; m < 255; m++) source += std::to_string(m) + " \"{164}{164}{164}{164}{164}{164}" + std::to_string(m % 10) + "\"\n";
+    reset_and_load(source);
+    std::string expected;
+    for (int round = 0; round < 2; round++)
+        for (int m = 0; m < 255; m++) {
+            out_text(mess, m);
+            out_newline();
+            // No space to break at: the line is cut at column 79.
+            std::string text = std::string(534, 'x') + std::to_string(m % 10);
+            for (size_t at = 0; at < text.size(); at += 79) expected += text.substr(at, 79) + "\n";
+        }
+    EXPECT_EQ(shown(), expected);
 }

@@ -1,0 +1,51 @@
+// decoded_texts.h - each text's leading stretch as the output ring holds it,
+// decoded on its first print and kept until a new adventure is loaded.
+//
+// A text's stored bytes are complemented and full of abbreviation tokens;
+// turning them into the ring's bytes was most of the message printer's work,
+// done again at every print of the same description. The image does not
+// change during play, so the stretch a text starts with (up to its first
+// control, "_" or odd byte) is decoded once; a print copies it.
+#pragma once
+
+#include "korvel.h"
+
+#include <cstdint>
+
+struct decoded_text {
+    const byte *text;     // the stored text it was decoded from
+    unsigned generation;  // a slot of an older generation is free
+    uint16_t length;      // its bytes in the ring's form
+    uint16_t stop;        // where the stretch ends in the stored text
+    uint32_t at;          // where its bytes are in the pool
+};
+
+constexpr unsigned decoded_slot_bits = 11;  // room for every text of the four tables
+extern decoded_text decoded_slots[1u << decoded_slot_bits];
+extern unsigned decoded_generation;
+extern byte decoded_pool[];
+
+inline unsigned decoded_slot_of(const byte *text) {
+    return unsigned((uint64_t(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15u) >>
+                    (64 - decoded_slot_bits));
+}
+
+// The kept stretch of `text`, or nullptr if it has none yet.
+inline const decoded_text *decoded_text_of(const byte *text) {
+    for (unsigned i = decoded_slot_of(text);; i = (i + 1) & ((1u << decoded_slot_bits) - 1)) {
+        const decoded_text &d = decoded_slots[i];
+        if (d.generation != decoded_generation) return nullptr;  // a slot is always left free
+        if (d.text == text) return &d;
+    }
+}
+
+inline const byte *decoded_bytes(const decoded_text *d) { return decoded_pool + d->at; }
+
+// Where a new stretch's bytes go: `room` free bytes from there (at most
+// `most`), or nullptr when the pool or the slots are full.
+byte *decoded_room(long most, long *room);
+// Keeps the stretch of `text` just written at decoded_room's place.
+const decoded_text *decoded_keep(const byte *text, long length, long stop);
+
+// The image was loaded anew: every text is decoded again when next printed.
+void decoded_texts_forget(void);
