@@ -509,35 +509,34 @@ static void ring_write(const byte *from, long n) {
     rb_ptr = rb + (n - to_end);
 }
 
-// The text's stretch from its first byte, decoded into the pool the first
-// time; nullptr if the pool is full.
-static const decoded_text *decoded(const byte *text) {
-    if (const decoded_text *d = decoded_text_of(text)) return d;
+// The stretch of stored bytes from `from` on, decoded into the pool the
+// first time; nullptr if the pool is full.
+static const decoded_text *decoded(const byte *from) {
+    if (const decoded_text *d = decoded_text_of(from)) return d;
     long room;
     byte *start = decoded_room(ring_size - 1, &room);  // a longer stretch never fits the ring
     if (!start) return nullptr;
     byte *at = start;
-    long stop = decode_straight(text, 0, at, start + room);
-    return decoded_keep(text, at - start, stop);
+    long stop = decode_straight(from, 0, at, start + room);
+    return decoded_keep(from, at - start, stop);
 }
 
-// put_straight from the text's first byte: the decoded stretch is copied when
-// it fits in the free bytes. Whatever the room, put_straight would store the
-// same bytes up to the same place (each item goes in whole or the stretch
-// ends), and where it stops at the ring's last byte the caller's way goes on
-// with the same bytes.
-static long put_start(const byte *text) {
-    const decoded_text *d = decoded(text);
-    if (!d || d->length > ring_free()) return put_straight(text, 0);
+// put_straight through the stretch's decoded copy, when it fits in the free
+// bytes. Whatever the room, put_straight would store the same bytes up to the
+// same place (each item goes in whole or the stretch ends), and where it
+// stops at the ring's last byte the caller's way goes on with the same bytes.
+static long put_decoded(const byte *text, long i) {
+    const decoded_text *d = decoded(text + i);
+    if (!d || d->length > ring_free()) return put_straight(text, i);
     ring_write(decoded_bytes(d), d->length);
-    return d->stop;
+    return i + d->stop;
 }
 
 void out_text(const byte *const *table, int no) {
     static int looping_obj = 0;
     const byte *text = text_of(table, no);
     for (long i = 0;; i++) {
-        if (!nocaps) i = i == 0 ? put_start(text) : put_straight(text, i);
+        if (!nocaps) i = put_decoded(text, i);
         int b = stored(text, i);
         if (b == stored_end) break;
         int v = (byte)~b;
