@@ -60,6 +60,13 @@ struct korvel_device {
     // ended, DEV_KEY_RESIZE after a change of size (the screen is then shown
     // again by the front end, and columns() and rows() give the new size).
     int (*key)(void);
+    // The printable ASCII characters (32 to 126) typed next, all at once: a
+    // stream front end has the whole typed line at hand. Sets *keys to them
+    // and returns how many (each then taken, as key() would have handed it
+    // out); 0 when the next key is any other or still to be read. Left null
+    // by a front end that hands out keys one by one; the editor asks only
+    // while it draws nothing (editing_unseen).
+    int (*typed_run)(const char **keys);
     // A key wait (ANYKEY, PAUSE): any key; a stream front end consumes one
     // whole input line. KEY_INPUT_GONE when input ended.
     int (*wait_key)(void);

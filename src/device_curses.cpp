@@ -523,6 +523,7 @@ extern const korvel_device curses_device = {
     .place_cursor = curses_place_cursor,
     .refresh = curses_refresh,
     .key = curses_key,
+    .typed_run = nullptr,  // keys one by one
     .wait_key = curses_wait_key,
     .read_line = curses_read_line,
     .edit_begin = curses_edit_begin,

@@ -215,6 +215,14 @@ int plain_key(void) {
     return lead;
 }
 
+int plain_typed_run(const char **keys) {
+    size_t from = pending_pos, to = from;
+    while (to < pending_length && (unsigned char)(pending[to] - 32) < 95) to++;
+    *keys = pending + from;
+    pending_pos = to;
+    return int(to - from);
+}
+
 int plain_wait_key(void) {
     if (have_pending) {
         drop_pending();
@@ -277,6 +285,7 @@ extern const korvel_device plain_device = {
     .place_cursor = plain_place_cursor,
     .refresh = plain_refresh,
     .key = plain_key,
+    .typed_run = plain_typed_run,
     .wait_key = plain_wait_key,
     .read_line = plain_read_line,
     .edit_begin = plain_edit_begin,

@@ -692,6 +692,37 @@ static int edit_room(int ix, int cursor_width) {
     return ilen > EDIT_WIDEST_LINE ? EDIT_WIDEST_LINE : ilen;
 }
 
+// '$': the line ends at the cursor.
+static void edit_cut_at_cursor(edit_line &e) {
+    e.buffer[e.bpos] = CODE_END;
+    e.blen = e.bpos;
+}
+
+// Printable ASCII characters typed at once, each as edit_key takes it.
+static edit_line edit_type(edit_line e, const char *keys, int n) {
+    int i = 0;
+    if (e.bpos == e.blen) {
+        // At the line's end, where a stream types: the characters before a
+        // '$' go on the end at once, as many as there is room for.
+        int most = e.ilen - e.blen < n ? e.ilen - e.blen : n;
+        char *end = e.buffer + e.blen;
+        while (i < most && keys[i] != '$') {
+            end[i] = char(ascii_upper(keys[i]));
+            i++;
+        }
+        if (i > 0) {
+            e.blen = e.bpos = e.blen + i;
+            e.buffer[e.blen] = CODE_END;
+            e.modificado = 1;
+        }
+    }
+    for (; i < n; i++) {
+        if (keys[i] == '$') edit_cut_at_cursor(e);
+        else edit_insert(e, ascii_upper(keys[i]));
+    }
+    return e;
+}
+
 // Acts on one key; returns 1 when Enter accepts the line.
 static int edit_key(edit_line &e, int key) {
     // Most keys are printable ASCII, and of those only '$' edits.
@@ -723,10 +754,7 @@ static int edit_key(edit_line &e, int key) {
         e.blen = e.bpos = 0;
         e.buffer[0] = CODE_END;
         break;
-    case '$':
-        e.buffer[e.bpos] = CODE_END;
-        e.blen = e.bpos;
-        break;
+    case '$': edit_cut_at_cursor(e); break;
     default:
         if (key >= 32 && key <= 163) edit_insert(e, key);
         break;
@@ -762,6 +790,8 @@ void grf_input(char *buffer, const byte *prompt) {
 
     dev->edit_begin(pair);
     const int drawn = !dev->editing_unseen;
+    // With nothing drawn between keys, a run of typed characters is taken at once.
+    int (*const typed_run)(const char **) = drawn ? nullptr : dev->typed_run;
     int note_key = 1;
     for (;;) {
         if (drawn) edit_draw(e, ix, iy, prompt);
@@ -780,6 +810,11 @@ void grf_input(char *buffer, const byte *prompt) {
             note_key = drawn;
         }
         if (edit_key(e, key)) break;
+        if (typed_run) {
+            const char *keys;
+            int n = typed_run(&keys);
+            e = edit_type(e, keys, n);
+        }
     }
 
     buffer[e.blen] = CODE_END;

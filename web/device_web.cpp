@@ -130,6 +130,7 @@ extern const korvel_device web_device = {
     .place_cursor = web_place_cursor,
     .refresh = web_refresh,
     .key = wait_for_key,
+    .typed_run = nullptr,  // keys one by one
     .wait_key = wait_for_key,
     .read_line = web_read_line,
     .edit_begin = web_edit_begin,

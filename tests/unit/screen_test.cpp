@@ -72,6 +72,7 @@ const korvel_device grid_device = {
     .place_cursor = grid_place,
     .refresh = nothing,
     .key = no_key,
+    .typed_run = nullptr,  // keys one by one
     .wait_key = no_key,
     .read_line = no_line,
     .edit_begin = [](int) {},
