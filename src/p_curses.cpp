@@ -830,9 +830,9 @@ void grf_input(char *buffer, const byte *prompt) {
         grf_puts((const byte *)buffer);
         for (int i = dev->columns() - 2 - ix - e.blen; i > 0; i--) grf_char(blank_bitmap, ' ');
     }
+    // Every code the editor puts on the line is one the screen shows.
     uint8_t shown[EDIT_WIDEST_LINE];
-    for (int i = 0; i < e.blen; i++) shown[i] = grf_shown_byte(byte(buffer[i]));
-    dev->edit_end(shown, e.blen);
+    dev->edit_end(shown, int(translate_characters((const byte *)buffer, e.blen, shown)));
     pause_note_key();  // the typed line is the player's own
     grf_gotoxy(0, iy + 1);
 
