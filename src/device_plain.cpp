@@ -6,6 +6,7 @@
 // Each input line is handed to the line editor as its keys followed by Enter.
 
 #include "device.h"
+#include "eight_bytes.h"
 #include "plain_writer.h"
 
 #include <algorithm>
@@ -217,6 +218,8 @@ int plain_key(void) {
 
 int plain_typed_run(const char **keys) {
     size_t from = pending_pos, to = from;
+    // Eight characters at a time while they are all printable, then one by one.
+    while (to + 8 <= pending_length && eight_outside_32_to_126(load_eight(line_bytes(pending, to))) == 0) to += 8;
     while (to < pending_length && (unsigned char)(pending[to] - 32) < 95) to++;
     *keys = pending + from;
     pending_pos = to;

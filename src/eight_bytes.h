@@ -51,3 +51,10 @@ inline uint64_t eight_not_letter_or_space(uint64_t v) {
     uint64_t space = ~((low ^ eight_ones * ' ') + eight_ones * 127);  // only 0 stays below 128
     return (~(letter | space) | v) & eight_high_bits;
 }
+
+// Eight printable ASCII bytes (32 to 126) with a to z made A to Z: no sum
+// carries from one byte into the next in that range.
+inline uint64_t eight_printable_upper(uint64_t v) {
+    uint64_t lower = (v + eight_ones * (128 - 'a')) & ~(v + eight_ones * (128 - 'z' - 1)) & eight_high_bits;
+    return v - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}

@@ -703,9 +703,13 @@ static edit_line edit_type(edit_line e, const char *keys, int n) {
     int i = 0;
     if (e.bpos == e.blen) {
         // At the line's end, where a stream types: the characters before a
-        // '$' go on the end at once, as many as there is room for.
+        // '$' go on the end at once (eight at a time, then one by one), as
+        // many as there is room for.
         int most = e.ilen - e.blen < n ? e.ilen - e.blen : n;
         char *end = e.buffer + e.blen;
+        const uint8_t *typed = (const uint8_t *)keys;
+        for (uint64_t v; i + 8 <= most && !eight_equal(v = load_eight(typed + i), '$'); i += 8)
+            store_eight((uint8_t *)end + i, eight_printable_upper(v));
         while (i < most && keys[i] != '$') {
             end[i] = char(ascii_upper(keys[i]));
             i++;

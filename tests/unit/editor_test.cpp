@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     Editor, EditorKeys,
     ::testing::Values(
         key_case{"UpperCased", "look\n", "LOOK", "LOOK"},
+        // The codes next to the letters stay as they are.
+        key_case{"OnlyLettersUpperCased", "the quick brown fox jumps over a lazy dog `{}~_^@[ 09\n",
+                 "THE QUICK BROWN FOX JUMPS OVER A LAZY DOG `{}~_^@[ 09",
+                 "THE QUICK BROWN FOX JUMPS OVER A LAZY DOG `{}~_^\u00e1\u00a1 09"},
         key_case{"CarriageReturnDropped", "coge lampara\r\n", "COGE LAMPARA", "COGE LAMPARA"},
         key_case{"EmptyLinesAreSkipped", "\n\r\n$\nabc\n", "ABC", "ABC"},
         key_case{"EscapeClearsWhatCameBefore", "abc def\x1bgh\n", "GH", "GH"},
