@@ -227,7 +227,7 @@ extern int f;
 extern int autodebug;
 void debug_walk_banner(int np);
 void debug_entry_line(int verb, int noun);
-void debug_condact_prompt(int code, const byte *params);
+void debug_condact_prompt(int code, int first_param, int second_param);
 
 void c_auto_object(void (*func)(void), int priority);
 

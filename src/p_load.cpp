@@ -1,6 +1,7 @@
 // p_load - reads a Spectrum 48K snapshot into the image and builds the adventure database.
 
 #include "korvel.h"
+#include "condact_lists.h"
 #include "tape.h"
 #include "decoded_texts.h"
 #include "table_index.h"
@@ -401,6 +402,7 @@ void load_zxmem(void) {
     voc_forget();
     table_index_forget();
     decoded_texts_forget();
+    decoded_lists_forget();
     charsets = img_ptr(img_word(0x944A));
 
     // The default colour byte: ink in the low four bits, paper in the high four.

@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "device.h"
+#include "condact_lists.h"
 #include "saved_file.h"
 #include "table_index.h"
 
@@ -206,15 +207,12 @@ static long next_matching(table_view &t, long entry) {
     }
 }
 
-// Runs the condacts of one entry until its end marker, a code above 107, the
-// image's end, or a handler that ends the entry. The list starts in the image
-// (a 16-bit address), so the image's end is its only bound; a pointer against
-// that fixed end keeps fewer values live across the handler calls than an
-// index and a length would.
-static void run_entry(unsigned address) {
-    const byte *at = img_ptr(address);
+// Runs the condacts of a list from its bytes, until its end marker, a code
+// above 107, the image's end, or a handler that ends the entry: for a list
+// that found no room among the decoded ones. The list starts in the image (a
+// 16-bit address), so the image's end is its only bound.
+static void run_list_bytes(const byte *at) {
     const byte *const image_end = zxmem + sizeof zxmem;
-    continue_response = 1;
     while (continue_response == 1) {
         if (at >= image_end) return;
         int code = *at;
@@ -224,11 +222,28 @@ static void run_entry(unsigned address) {
         // A condact whose parameter bytes would lie past the image's end is
         // cut off with the list.
         if (params > image_end - at) return;
-        if (debug == 1) debug_condact_prompt(code, at);
-        p1 = params >= 1 ? at[0] : 0;
-        p2 = params >= 2 ? at[1] : 0;
+        int first_param = params >= 1 ? at[0] : 0;
+        int second_param = params >= 2 ? at[1] : 0;
+        if (debug == 1) debug_condact_prompt(code, first_param, second_param);
+        p1 = first_param;
+        p2 = second_param;
         at += params;
         condact[code].execute();
+    }
+}
+
+// Runs the condacts of one entry, from the list read once (condact_lists.h),
+// which ends where the bytes would end it.
+static void run_entry(unsigned address) {
+    continue_response = 1;
+    const decoded_condact *c = decoded_list(address);
+    if (c == nullptr) return run_list_bytes(img_ptr(address));
+    for (; c->execute != nullptr; c++) {
+        if (debug == 1) debug_condact_prompt(c->code, c->p1, c->p2);
+        p1 = c->p1;
+        p2 = c->p2;
+        c->execute();
+        if (continue_response != 1) return;
     }
 }
 
@@ -942,9 +957,9 @@ static int watches_first_parameter(int code) {
     }
 }
 
-static void show_parameter(const byte *params, int index, int count) {
+static void show_parameter(int value, int index, int count) {
     if (index < count)
-        grf_printf("%-8d", run_byte(params, index, 0));
+        grf_printf("%-8d", value);
     else
         grf_printf("%-8s", "");
 }
@@ -965,9 +980,9 @@ static void toggle_autodebug(void) {
     grf_printf("Autoflag %s.\n", autodebug == 1 ? "activado" : "desactivado");
 }
 
-void debug_condact_prompt(int code, const byte *params) {
+void debug_condact_prompt(int code, int first_param, int second_param) {
     int count = condact[code].params;
-    if (autodebug == 1 && count >= 1 && watches_first_parameter(code)) f = run_byte(params, 0, 0);
+    if (autodebug == 1 && count >= 1 && watches_first_parameter(code)) f = first_param;
     while (debug == 1) {
         debug_frame();
         if (first == 0) {
@@ -976,8 +991,8 @@ void debug_condact_prompt(int code, const byte *params) {
         }
         first = 0;
         grf_printf("%-8s", condact[code].name);
-        show_parameter(params, 0, count);
-        show_parameter(params, 1, count);
+        show_parameter(first_param, 0, count);
+        show_parameter(second_param, 1, count);
         grf_printf("F%3d=%-3d  > ", f, flag[f & 0xFF]);
 
         char line[256];

@@ -541,6 +541,73 @@ TEST(EngineImageEnd, TableWithoutEndMarkerStopsAtTheImageEnd) {
 }
 
 // ---------------------------------------------------------------------------
+// Condact lists, read once and kept
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Makes entry `entry` of the table at `table` a "_ _" entry with the list at `address`.
+void point_entry(byte *table, int entry, unsigned address) {
+    table[entry * 4] = 255;
+    table[entry * 4 + 1] = 255;
+    table[entry * 4 + 2] = byte(address);
+    table[entry * 4 + 3] = byte(address >> 8);
+}
+
+}  // namespace
+
+TEST(EngineLists, AnEntryMayStartInsideAnotherEntrysList) {
+    engine_adventure(R"(
+/PRO 0
+> _ _ LET 100 1 PLUS 101 1
+> _ _ LET 102 1
+)");
+    unsigned add = pro[0][2] | pro[0][3] << 8;
+    // The second entry runs the first one's list from its PLUS on; run first,
+    // then the other way round.
+    point_entry(zxmem + (pro[0] - zxmem), 1, add + 3);
+    do_process(0);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(flag[101], 2);
+    EXPECT_EQ(flag[102], 0);
+    memset(flag, 0, sizeof flag);
+    point_entry(zxmem + (pro[0] - zxmem), 0, add + 3);
+    point_entry(zxmem + (pro[0] - zxmem), 1, add);
+    do_process(0);
+    EXPECT_EQ(flag[100], 1);
+    EXPECT_EQ(flag[101], 2);
+}
+
+TEST(EngineLists, ListsBeyondTheRoomKeptForThemRunFromTheirBytes) {
+    engine_adventure(R"(
+/PRO 0
+> _ _ DONE
+)");
+    // Two lists of tens of thousands of condacts (TIMEOUT, which does
+    // nothing), each ending in PLUS 101 1 at the image's end: the second
+    // finds no room left, and neither does the short list after it.
+    memset(zxmem + 0x2000, 36, 0x10000 - 0x2000);
+    const byte plus[3] = {49, 101, 1};
+    memcpy(zxmem + 0xFFFD, plus, sizeof plus);
+    const byte let[4] = {51, 100, 1, 255};
+    memcpy(zxmem + 0x1100, let, sizeof let);
+    byte *table = zxmem + 0x1000;
+    point_entry(table, 0, 0x2000);
+    point_entry(table, 1, 0x2001);
+    point_entry(table, 2, 0x1100);
+    table[12] = 0;
+    const byte *saved_table = pro[7];
+    pro[7] = table;
+    for (int walk = 1; walk <= 2; walk++) {
+        SCOPED_TRACE(walk);
+        EXPECT_EQ(do_process(7), 0);
+        EXPECT_EQ(flag[101], 2 * walk);
+        EXPECT_EQ(flag[100], 1);
+    }
+    pro[7] = saved_table;
+}
+
+// ---------------------------------------------------------------------------
 // The game's start and the count-down flags
 // ---------------------------------------------------------------------------
 
