@@ -251,14 +251,6 @@ static int is_shown(byte c) { return c >= 32 && c <= 163; }
 // are. Set whenever the table is filled; the identity table starts it.
 static int letters_as_themselves = 1;
 
-// Which of eight codes (marks as in eight_bytes.h, in the order of memory
-// where eight_low_first) need the table: all of them unless letters and
-// spaces are shown as themselves.
-static uint64_t codes_to_translate(uint64_t v) {
-    if (eight_low_first && letters_as_themselves) return eight_not_letter_or_space(v);
-    return eight_high_bits;
-}
-
 // The byte the screen shows for code c, if it is a character; -1 if not.
 static int shown_or_none(byte c) {
     if (c >= 32 && c <= 128) return translation_table[c];  // text, as grf_shown_byte gives it
@@ -266,26 +258,52 @@ static int shown_or_none(byte c) {
 }
 
 // The bytes the screen shows for the characters at p, at most n, up to the
-// first code that is not one; returns how many. Eight at a time: copied as
-// they are, then those that are not a letter or a space looked up.
-static long translate_characters(const byte *p, long n, byte *cells) {
+// first code that is not one; returns how many. One by one.
+static long translate_each(const byte *p, long n, byte *cells) {
     long k = 0;
-    for (; n - k >= 8; k += 8) {
-        uint64_t v = load_eight(p + k);
-        store_eight(cells + k, v);
-        for (uint64_t marks = codes_to_translate(v); marks; marks &= marks - 1) {
-            long j = k + std::countr_zero(marks) / 8;
-            int shown = shown_or_none(p[j]);
-            if (shown < 0) return j;
-            cells[j] = byte(shown);
-        }
-    }
     for (; k < n; k++) {
         int shown = shown_or_none(p[k]);
         if (shown < 0) break;
         cells[k] = byte(shown);
     }
     return k;
+}
+
+// The eight codes at p + k are in cells as they are: those marked are looked
+// up. Returns where the first marked code that is no character is, or -1.
+static long look_up_marked(const byte *p, long k, uint64_t marks, byte *cells) {
+    const byte *from = p + k;
+    byte *to = cells + k;
+    for (; marks; marks &= marks - 1) {
+        unsigned i = unsigned(std::countr_zero(marks)) / 8;
+        int shown = shown_or_none(from[i]);
+        if (shown < 0) return k + i;
+        to[i] = byte(shown);
+    }
+    return -1;
+}
+
+// As translate_each, eight at a time while letters and spaces are shown as
+// themselves: copied as they are, then the others looked up. When n is no
+// multiple of eight, the first eight are copied but only the first n % 8 of
+// them looked up: the next eight begin there.
+// Out of line: the test's constants then stay in registers.
+[[gnu::noinline]] static long translate_characters(const byte *p, long n, byte *cells) {
+    if (!eight_low_first || !letters_as_themselves || n < 8) return translate_each(p, n, cells);
+    long k = n % 8;
+    if (k > 0) {
+        uint64_t v = load_eight(p);
+        store_eight(cells, v);
+        long stop = look_up_marked(p, 0, eight_not_letter_or_space(v) & ((uint64_t(1) << 8 * k) - 1), cells);
+        if (stop >= 0) return stop;
+    }
+    for (; k < n; k += 8) {
+        uint64_t v = load_eight(p + k);
+        store_eight(cells + k, v);
+        long stop = look_up_marked(p, k, eight_not_letter_or_space(v), cells);
+        if (stop >= 0) return stop;
+    }
+    return n;
 }
 
 // Writes the characters at p, at most `most` of them, up to the row's end or
