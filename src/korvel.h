@@ -290,6 +290,9 @@ void grf_puts(const byte *txt);
 int grf_put_characters(const byte *p, int length);
 void grf_printf(const char *format, ...);
 void grf_putchar(int c);
+// What grf_putchar(10) does: the next row, unless a control waits for it as
+// its parameter.
+void grf_newline(void);
 // A colour control (16 to 19) and its parameter: what grf_putchar(code) and
 // then grf_putchar(parameter) do.
 void grf_put_control(int code, int parameter);

@@ -46,7 +46,10 @@ void grf_udg(const byte *data) { udg = data; }
 
 static int pair;                       // the last colour pair made
 static int old_ink = -1, old_paper = -1;  // the colours that pair was made for
-static int wait_ink, wait_paper, wait_bright, wait_flash;
+// The colour control (16 to 19) whose parameter is still to come, or 0: a
+// string may end between the two (only one can wait, since the next
+// string's first byte is its parameter).
+static int waiting_control;
 static const byte blank_bitmap[8] = {0};
 
 enum { CODE_NEWLINE = 10, CODE_INK = 16, CODE_PAPER, CODE_FLASH, CODE_BRIGHT, CODE_END = 31 };
@@ -101,7 +104,7 @@ void grf_init(void) {
     // A fresh screen starts the colour cycle and the control state anew.
     pair = 0;
     old_ink = old_paper = -1;
-    wait_ink = wait_paper = wait_bright = wait_flash = 0;
+    waiting_control = 0;
     cx = cy = 0;
     dev->open();
     grf_color_change();
@@ -213,24 +216,6 @@ static void apply_control(int code, int p) {
     }
 }
 
-static int *wait_flag_for(int code) {
-    switch (code) {
-    case CODE_INK: return &wait_ink;
-    case CODE_PAPER: return &wait_paper;
-    case CODE_FLASH: return &wait_flash;
-    default: return &wait_bright;
-    }
-}
-
-// The control code whose parameter is still to come, or 0.
-static int waiting_control(void) {
-    if (wait_ink) return CODE_INK;
-    if (wait_paper) return CODE_PAPER;
-    if (wait_flash) return CODE_FLASH;
-    if (wait_bright) return CODE_BRIGHT;
-    return 0;
-}
-
 // The byte that the writer hands to the screen for a printable code.
 byte grf_shown_byte(byte code) {
     if (code <= 128) return translation_table[code];  // text: the common case first
@@ -332,9 +317,9 @@ static const byte *put_printable_run(const byte *p, long most, int columns, int 
 // (the output ring hands a control and its parameter over in two calls).
 // Returns whether there was one.
 static int take_waiting_parameter(const byte *p) {
-    int code = waiting_control();
+    int code = waiting_control;
     if (!code) return 0;
-    *wait_flag_for(code) = 0;
+    waiting_control = 0;
     apply_control(code, *p);
     return 1;
 }
@@ -383,7 +368,7 @@ void grf_puts(const byte *txt) {
             grf_charno = byte(c - 1);
         } else if (c >= CODE_INK && c <= CODE_BRIGHT) {
             if (*p == CODE_END) {
-                *wait_flag_for(c) = 1;
+                waiting_control = c;
                 return;
             }
             if (*p == 0) return;  // nothing may be read past the end byte
@@ -401,25 +386,39 @@ void grf_printf(const char *format, ...) {
     grf_puts((const byte *)buffer);
 }
 
+// One code as the string it makes alone: a control waiting for its parameter
+// takes it.
+static void put_as_string(byte c) {
+    byte s[2] = {c, CODE_END};
+    grf_puts(s);
+}
+
 void grf_putchar(int c) {
     // Most calls bring one printable code with no control waiting for its
     // parameter: it goes to the screen as grf_puts would write it.
-    if (is_shown(byte(c)) && !waiting_control()) {
+    if (is_shown(byte(c)) && !waiting_control) {
         grf_char(blank_bitmap, grf_shown_byte(byte(c)));
         return;
     }
-    if (c == CODE_NEWLINE && !waiting_control()) {  // every line the ring ends
+    if (c == CODE_NEWLINE) {
+        grf_newline();
+        return;
+    }
+    put_as_string(byte(c));
+}
+
+void grf_newline(void) {
+    if (!waiting_control) {  // every line the ring ends
         next_row();
         return;
     }
-    byte s[2] = {byte(c), CODE_END};
-    grf_puts(s);
+    put_as_string(CODE_NEWLINE);
 }
 
 void grf_put_control(int code, int parameter) {
     // With no other control waiting, the first call would only make this one
     // wait and the second apply it, whatever the parameter.
-    if (!waiting_control()) {
+    if (!waiting_control) {
         apply_control(code, parameter);
         return;
     }

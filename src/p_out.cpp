@@ -147,7 +147,7 @@ void rb_puts(const char *s) {
 }
 
 void rb_nextline(void) {
-    grf_putchar(10);
+    grf_newline();
     rb_col = 0;
 }
 
