@@ -325,7 +325,8 @@ static int take_waiting_parameter(const byte *p) {
 }
 
 // Writes the characters from p on, at most `most`, up to the first code that
-// is not one; returns where it stopped.
+// is not one; returns where it stopped. Only grf_put_characters calls it
+// (grf_puts too goes through that), so it is inlined there.
 static const byte *put_characters(const byte *p, long most, int columns, int rows) {
     while (most > 0 && is_shown(*p)) {
         const byte *next = p + 1;
@@ -352,13 +353,11 @@ void grf_puts(const byte *txt) {
         byte param = *p++;
         if (param == 0 || param == CODE_END) return;
     }
-    // The screen's size, asked once for the string.
-    int columns = dev->columns(), rows = dev->rows();
     while (*p != 0 && *p != CODE_END) {
         if (is_shown(*p)) {
-            long run = 1;  // its characters, never read past the string's end
+            int run = 1;  // its characters, never read past the string's end
             while (is_shown(p[run])) run++;
-            p = put_characters(p, run, columns, rows);
+            p += grf_put_characters(p, run);  // no control waits here: all of them
             continue;
         }
         byte c = *p++;
