@@ -312,6 +312,7 @@ extern char hist[64][128];
 extern int num_hist;
 void grf_input(char *buffer, const byte *prompt);
 int grf_enc_len(const byte *ptr);
+void grf_forget_prompt(void);  // a new adventure: its prompts are measured anew
 void grf_enc_puts(const byte *ptr);
 int sig_hist(int n);
 int ant_hist(int n);

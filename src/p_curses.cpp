@@ -570,6 +570,21 @@ int grf_enc_len(const byte *ptr) {
     return width;
 }
 
+// The database does not change during play: a prompt's width is worked out
+// once, and forgotten when an adventure is loaded.
+static const byte *measured_prompt;
+static int measured_width = -1;
+
+static int prompt_width(const byte *prompt) {
+    if (prompt != measured_prompt || measured_width < 0) {
+        measured_width = grf_enc_len(prompt);
+        measured_prompt = prompt;
+    }
+    return measured_width;
+}
+
+void grf_forget_prompt(void) { measured_width = -1; }
+
 void grf_enc_puts(const byte *ptr) {
     for (long i = 0;; i++) {
         int b = run_byte(ptr, i, 0xE0);
@@ -798,7 +813,7 @@ void grf_input(char *buffer, const byte *prompt) {
 
     // A line always has room: with none left on this row it starts on the
     // next; and it never outgrows a history slot.
-    int cursor_width = grf_enc_len(prompt);
+    int cursor_width = prompt_width(prompt);
     if (dev->columns() - cursor_width - ix - 4 < 1 && ix > 0) {
         grf_gotoxy(0, cy + 1);
         ix = cx;

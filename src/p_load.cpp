@@ -401,6 +401,7 @@ void load_zxmem(void) {
     voc = img_ptr(img_word(0xFFE5));
     voc_forget();
     table_index_forget();
+    grf_forget_prompt();
     decoded_texts_forget();
     decoded_lists_forget();
     charsets = img_ptr(img_word(0x944A));

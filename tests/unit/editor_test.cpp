@@ -164,6 +164,23 @@ TEST(Editor, NoRoomLeftStartsTheLineOnTheNextRow) {
     EXPECT_EQ(cy, 2);  // edited on row 1, the writer now below it
 }
 
+// The prompt's width sets the room for the line; another adventure's prompt
+// at the same place in its database is measured anew.
+TEST(Editor, EachAdventuresPromptLeavesItsOwnRoom) {
+    const std::string long_line = std::string(100, 'a') + "\n";
+    auto with_prompt = [](const char *prompt) {
+        std::string source = layout_a_adventure;
+        const std::string given = "34 \"_\"";
+        return source.replace(source.find(given), given.size(), std::string("34 \"") + prompt + "\"");
+    };
+    load_adventure(with_prompt("{INK 6}_"));  // three bytes, one of them shown
+    const byte *first_prompt = sysmess[34];
+    EXPECT_EQ(edit_with_input(long_line).line.size(), 74u);
+    load_adventure(with_prompt("___"));
+    ASSERT_EQ(sysmess[34], first_prompt);
+    EXPECT_EQ(edit_with_input(long_line).line.size(), 72u);
+}
+
 TEST(Editor, DebuggerLineIsEchoedAndAnEmptyLineCounts) {
     plain_capture screen("12\n\n");
     grf_init();
