@@ -263,6 +263,7 @@ void rb_check(void) {
     byte *scan = rb_out;
     scan_state st = {0, 0, 0};
     if (kept.valid && kept.col == rb_col && kept.line_width == line_width) {
+        if (kept.scan == rb_ptr) return;  // nothing new since that scan
         scan = kept.scan;
         st = kept.state;
     }
