@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-uint16_t condact_list_start[65536];
-// Record 0 is never used, so that a start of 0 means "not read yet". 65,535
-// records hold every list of an image whose lists do not overlap (each takes
-// at most one record per byte, its end marker's included).
-decoded_condact condact_records[65536];
+const decoded_condact *condact_list_at[65536];
 
 namespace {
 
-long pool_used = 1;
+// 65,535 records hold every list of an image whose lists do not overlap
+// (each takes at most one record per byte, its end marker's included).
+decoded_condact condact_records[65535];
+
+long pool_used;
 // Set when a list found no room: later lists are not tried until the next
 // adventure is loaded, so a full pool costs nothing per run.
 bool pool_full;
@@ -44,13 +44,13 @@ const decoded_condact *decode_list(unsigned address) {
         d = {condact[code].execute, byte(code), params >= 1 ? at[0] : byte(0), params >= 2 ? at[1] : byte(0)};
         at += params;
     }
-    condact_list_start[address] = uint16_t(start);
+    condact_list_at[address] = condact_records + start;
     return condact_records + start;
 }
 
 void decoded_lists_forget(void) {
     // Only a run that loads a second adventure has anything to clear.
-    if (pool_used > 1) memset(condact_list_start, 0, sizeof condact_list_start);
-    pool_used = 1;
+    if (pool_used > 0) memset(condact_list_at, 0, sizeof condact_list_at);
+    pool_used = 0;
     pool_full = false;
 }

@@ -18,16 +18,15 @@ struct decoded_condact {
     byte code, p1, p2;      // p1 and p2 are 0 when the condact has fewer parameters
 };
 
-// Where each list address's records start in condact_records (0: not read yet).
-extern uint16_t condact_list_start[65536];
-extern decoded_condact condact_records[65536];
+// Where each list address's records start (nullptr: not read yet).
+extern const decoded_condact *condact_list_at[65536];
 const decoded_condact *decode_list(unsigned address);
 
 // The records of the list at `address`, or nullptr when the pool has no room
 // left for it (the walk then reads the bytes).
 inline const decoded_condact *decoded_list(unsigned address) {
-    uint16_t start = condact_list_start[address & 0xFFFF];
-    return start != 0 ? condact_records + start : decode_list(address & 0xFFFF);
+    const decoded_condact *list = condact_list_at[address & 0xFFFF];
+    return list != nullptr ? list : decode_list(address & 0xFFFF);
 }
 
 // The image was loaded anew: every list is read again when next run.
