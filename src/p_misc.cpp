@@ -1,6 +1,7 @@
 // p_misc - the world queries (objects, weights, connections) and the debugger's word lookup.
 
 #include "korvel.h"
+#include "eight_bytes.h"
 #include "voc_index.h"
 
 #include <cstring>
@@ -73,10 +74,13 @@ int weight_in(int locno) {
 
 int carried_weight(void) { return weight_in(254) + weight_in(253); }
 
+// Eight positions at a time: the walk asks for it after every description.
 int count_in(int locno) {
-    int count = 0;
-    for (int i = 0; i < n_obj; i++)
-        if (objpos[i] == locno) count++;
+    if (locno < 0 || locno > 255) return 0;  // no position lies outside a byte
+    int count = 0, i = 0;
+    for (; i + 8 <= n_obj; i += 8) count += eight_count_equal(load_eight(objpos + i), byte(locno), 8);
+    // n_obj is below 256, so the last eight read lie within objpos.
+    if (i < n_obj) count += eight_count_equal(load_eight(objpos + i), byte(locno), n_obj - i);
     return count;
 }
 

@@ -128,6 +128,24 @@ TEST(WorldWeights, OnlyObjectsBelowTheCountAreWeighedAndCounted) {
     EXPECT_EQ(count_in(7), 0);
 }
 
+TEST(WorldWeights, CountsHoldForEveryNumberOfObjects) {
+    set_world(1);
+    const int saved_count = n_obj;
+    // Every third object at location 5, the others at 6, up to position 255:
+    // what lies beyond the object count must not be counted.
+    for (int i = 0; i < 256; i++) objpos[i] = byte(i % 3 == 0 ? 5 : 6);
+    for (int count : {1, 7, 8, 9, 16, 17, 255}) {
+        SCOPED_TRACE(count);
+        n_obj = count;
+        int at_5 = (count + 2) / 3;
+        EXPECT_EQ(count_in(5), at_5);
+        EXPECT_EQ(count_in(6), count - at_5);
+        EXPECT_EQ(count_in(5 + 256), 0);
+        EXPECT_EQ(count_in(-1), 0);
+    }
+    n_obj = saved_count;
+}
+
 TEST(WorldPresence, Cases) {
     struct row {
         int position, here, want;
