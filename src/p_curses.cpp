@@ -602,7 +602,10 @@ void grf_enc_puts(const byte *ptr) {
 // neither layout has them), or -1.
 static int typed_letter_code(int latin1) {
     if (latin1 >= 192 && latin1 <= 222 && latin1 != 215) latin1 += 32;
-    for (int code = 32; code <= 163; code++)
+    // Up to 128 the screen shows a code as the table has it: one search.
+    const void *found = memchr(translation_table + 32, latin1, 128 - 32 + 1);
+    if (found) return int(static_cast<const byte *>(found) - translation_table);
+    for (int code = 129; code <= 163; code++)
         if (grf_shown_byte(byte(code)) == latin1) return code;
     return -1;
 }
