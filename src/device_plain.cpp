@@ -25,6 +25,7 @@ constexpr int plain_columns = 80;
 constexpr int plain_rows = 25;
 
 FILE *in_stream;  // nullptr: standard input
+int in_descriptor;  // its descriptor, looked up with the streams (look_at_streams)
 // On standard output until the streams are looked at (plain_open).
 plain_writer writer_on_stdout(void) {
     plain_writer w;
@@ -85,9 +86,9 @@ void check_written(void) {
 // Reading now cannot block: input from a file or a pipe waits on the
 // stream's descriptor (or has ended). Then what was written need not be
 // flushed first. (A terminal's reader is always shown the text at once.)
-int input_waiting(FILE *stream) {
+int input_waiting(void) {
     if (screen.typed_shown) return 0;
-    struct pollfd p = {fileno(stream), POLLIN, 0};
+    struct pollfd p = {in_descriptor, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
 }
 
@@ -106,7 +107,7 @@ void flush_output(void) {
 // Out of line, and not copied for one caller's size (such a copy ran slower).
 [[gnu::noinline, gnu::noclone]] long read_input_line(char *line, size_t size) {
     FILE *from = in();
-    if (!input_waiting(from)) flush_output();
+    if (!input_waiting()) flush_output();
     else if (ferror(screen.stream)) output_failed(EIO);
     written_at_input = written_at_check = plain_written(screen);
     size_t kept = 0;
@@ -129,7 +130,8 @@ const unsigned char *line_bytes(const char *line, size_t from) {
 // terminal itself shows the typed lines; to pipes and files, UTF-8 and the
 // lines written back.
 void look_at_streams(void) {
-    screen.typed_shown = isatty(fileno(in()));
+    in_descriptor = fileno(in());
+    screen.typed_shown = isatty(in_descriptor);
     int at_terminal = isatty(fileno(screen.stream));
     // Not a write per line at a terminal either: what a turn writes goes out
     // at once, before the read that waits for the player.
