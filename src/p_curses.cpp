@@ -720,8 +720,8 @@ static void edit_draw(const edit_line e, int ix, int iy, const byte *prompt) {
 }
 
 // Room for the line at column ix: never none, never more than a history slot.
-static int edit_room(int ix, int cursor_width) {
-    int ilen = dev->columns() - cursor_width - ix - 4;
+static int edit_room(int columns, int ix, int cursor_width) {
+    int ilen = columns - cursor_width - ix - 4;
     if (ilen < 1) ilen = 1;
     return ilen > EDIT_WIDEST_LINE ? EDIT_WIDEST_LINE : ilen;
 }
@@ -817,12 +817,13 @@ void grf_input(char *buffer, const byte *prompt) {
     // A line always has room: with none left on this row it starts on the
     // next; and it never outgrows a history slot.
     int cursor_width = prompt_width(prompt);
-    if (dev->columns() - cursor_width - ix - 4 < 1 && ix > 0) {
+    const int columns = dev->columns();
+    if (columns - cursor_width - ix - 4 < 1 && ix > 0) {
         grf_gotoxy(0, cy + 1);
         ix = cx;
         iy = cy;
     }
-    e.ilen = edit_room(ix, cursor_width);
+    e.ilen = edit_room(columns, ix, cursor_width);
     buffer[0] = CODE_END;
     grf_defcharno = grf_charno;
 
@@ -838,7 +839,7 @@ void grf_input(char *buffer, const byte *prompt) {
         if (key == DEV_KEY_RESIZE) {
             // The width limit follows the screen; what was typed stays.
             if (iy >= dev->rows()) iy = dev->rows() > 0 ? dev->rows() - 1 : 0;
-            e.ilen = edit_room(ix, cursor_width);
+            e.ilen = edit_room(dev->columns(), ix, cursor_width);
             continue;
         }
         // A key makes all that is shown seen; with nothing drawn between
