@@ -768,6 +768,7 @@ static int edit_key(edit_line &e, int key) {
         edit_insert(e, ascii_upper(key));
         return 0;
     }
+    if (key == CODE_NEWLINE) return e.blen > 0;  // the key that ends every line
     if (key == 8 || key == 127) key = DEV_KEY_BACKSPACE;  // what backspace sends on most terminals
     if (key & KEY_TYPED_LETTER) {
         int code = typed_letter_code(key & 0xFF);
@@ -776,7 +777,6 @@ static int edit_key(edit_line &e, int key) {
     }
     if (key >= 0 && key < 256) key = ascii_upper(key);
     switch (key) {
-    case CODE_NEWLINE: return e.blen > 0;
     case DEV_KEY_LEFT: if (e.bpos > 0) e.bpos--; break;
     case DEV_KEY_RIGHT: if (e.bpos < e.blen) e.bpos++; break;
     case DEV_KEY_HOME: e.bpos = 0; break;
