@@ -175,13 +175,16 @@ void grf_gotoxy(int x, int y) {
     if (scroll_into_screen(rows)) check_screen_full(rows);
 }
 
+// A screen that shrank keeps the cursor on its last row. Out of line and
+// cold: the run path then keeps no register for it.
+[[gnu::noinline, gnu::cold]] static void keep_cursor_on_screen(int rows) { cy = rows > 0 ? rows - 1 : 0; }
+
 // One character at the cursor on a screen of this size (put_printable_run
 // below keeps the same rules for a whole run).
 static void put_char(byte code, int columns, int rows) {
-    // A column beyond the edge (after a far PRINTAT) starts the next row, and
-    // a screen that shrank keeps the cursor on its last row.
+    // A column beyond the edge (after a far PRINTAT) starts the next row.
     if (cx >= columns) next_row();
-    if (cy >= rows) cy = rows > 0 ? rows - 1 : 0;
+    if (cy >= rows) keep_cursor_on_screen(rows);
     dev->put(cy, cx, code, pair);
     pause_note_text(cy);
     cx++;
@@ -296,7 +299,7 @@ static long look_up_marked(const byte *p, long k, uint64_t marks, byte *cells) {
 // returns where it stopped.
 static const byte *put_printable_run(const byte *p, long most, int columns, int rows) {
     if (cx >= columns) next_row();
-    if (cy >= rows) cy = rows > 0 ? rows - 1 : 0;
+    if (cy >= rows) keep_cursor_on_screen(rows);
     byte cells[256];
     long room = columns - cx;
     if (room < 1) {  // a screen without columns: as put_char does it
