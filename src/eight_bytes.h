@@ -69,3 +69,25 @@ inline int eight_count_equal(uint64_t v, uint8_t b, int n) {
     zero &= eight_low_first ? ~uint64_t(0) >> (64 - 8 * n) : ~uint64_t(0) << (64 - 8 * n);
     return int(((zero >> 7) * eight_ones) >> 56);  // the 0-or-1 bytes summed into the top one
 }
+
+// Sixteen bytes at once, as a vector of the compiler's (GCC and Clang: SSE2
+// on x86-64, plain word operations where a machine has no such vectors).
+typedef uint8_t sixteen_bytes __attribute__((vector_size(16)));
+
+inline sixteen_bytes load_sixteen(const uint8_t *p) {
+    sixteen_bytes v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store_sixteen(uint8_t *p, sixteen_bytes v) { memcpy(p, &v, sizeof v); }
+
+// eight_not_letter_or_space of the first eight bytes and of the last eight.
+inline void sixteen_not_letter_or_space(sixteen_bytes v, uint64_t &first, uint64_t &last) {
+    sixteen_bytes past_a = (v | 0x20) - 'a';  // A to Z and a to z as 0 to 25
+    auto marked = (past_a > 25) & (v != ' ');  // each byte 0xFF or 0
+    uint64_t halves[2];
+    memcpy(halves, &marked, sizeof halves);
+    first = halves[0] & eight_high_bits;
+    last = halves[1] & eight_high_bits;
+}

@@ -259,7 +259,7 @@ static long translate_each(const byte *p, long n, byte *cells) {
 
 // The eight codes at p + k are in cells as they are: those marked are looked
 // up. Returns where the first marked code that is no character is, or -1.
-static long look_up_marked(const byte *p, long k, uint64_t marks, byte *cells) {
+[[gnu::always_inline]] inline static long look_up_marked(const byte *p, long k, uint64_t marks, byte *cells) {
     const byte *from = p + k;
     byte *to = cells + k;
     for (; marks; marks &= marks - 1) {
@@ -271,26 +271,50 @@ static long look_up_marked(const byte *p, long k, uint64_t marks, byte *cells) {
     return -1;
 }
 
-// As translate_each, eight at a time while letters and spaces are shown as
-// themselves: copied as they are, then the others looked up. When n is no
-// multiple of eight, the first eight are copied but only the first n % 8 of
-// them looked up: the next eight begin there.
-// Out of line: the test's constants then stay in registers.
+// Marks of eight codes kept for the first `wanted` of them (none for 0 or less).
+static uint64_t first_marks(uint64_t marks, long wanted) {
+    if (wanted <= 0) return 0;
+    return wanted >= 8 ? marks : marks & ((uint64_t(1) << 8 * wanted) - 1);
+}
+
+// The eight codes at p + k copied into cells as they are, then those of the
+// first `wanted` that are no letter or space looked up. Returns where a code
+// that is no character stopped it, or -1.
+[[gnu::always_inline]] inline static long translate_eight(const byte *p, long k, byte *cells, long wanted) {
+    uint64_t v = load_eight(p + k);
+    store_eight(cells + k, v);
+    return look_up_marked(p, k, first_marks(eight_not_letter_or_space(v), wanted), cells);
+}
+
+// The same for sixteen codes (`wanted` 1 to 16).
+[[gnu::always_inline]] inline static long translate_sixteen(const byte *p, long k, byte *cells, long wanted) {
+    sixteen_bytes v = load_sixteen(p + k);
+    store_sixteen(cells + k, v);
+    uint64_t first, last;
+    sixteen_not_letter_or_space(v, first, last);
+    long stop = look_up_marked(p, k, first_marks(first, wanted), cells);
+    if (stop < 0) stop = look_up_marked(p, k + 8, first_marks(last, wanted - 8), cells);
+    return stop;
+}
+
+// As translate_each, sixteen (or eight) at a time while letters and spaces
+// are shown as themselves: copied as they are, then the others looked up.
+// When n is no multiple of the step, the first step's codes are copied but
+// only the first n % step of them looked up: whole steps begin there.
+// Out of line: the tests' constants then stay in registers.
 [[gnu::noinline]] static long translate_characters(const byte *p, long n, byte *cells) {
     if (!eight_low_first || !letters_as_themselves || n < 8) return translate_each(p, n, cells);
-    long k = n % 8;
-    if (k > 0) {
-        uint64_t v = load_eight(p);
-        store_eight(cells, v);
-        long stop = look_up_marked(p, 0, eight_not_letter_or_space(v) & ((uint64_t(1) << 8 * k) - 1), cells);
-        if (stop >= 0) return stop;
+    long stop;
+    if (n < 16) {  // eight at a time: the first few, then eight
+        long k = n % 8;
+        if (k > 0 && (stop = translate_eight(p, 0, cells, k)) >= 0) return stop;
+        stop = translate_eight(p, k, cells, 8);
+        return stop >= 0 ? stop : n;
     }
-    for (; k < n; k += 8) {
-        uint64_t v = load_eight(p + k);
-        store_eight(cells + k, v);
-        long stop = look_up_marked(p, k, eight_not_letter_or_space(v), cells);
-        if (stop >= 0) return stop;
-    }
+    long k = n % 16;
+    if (k > 0 && (stop = translate_sixteen(p, 0, cells, k)) >= 0) return stop;
+    for (; k < n; k += 16)
+        if ((stop = translate_sixteen(p, k, cells, 16)) >= 0) return stop;
     return n;
 }
 

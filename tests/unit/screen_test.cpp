@@ -323,6 +323,30 @@ TEST_F(ScreenPlain, EveryCellOfARunIsWrittenAsItsCharacterWhereverItStands) {
     EXPECT_EQ(written(), expected);
 }
 
+// Runs of every length up to 40 handed over as the output ring hands them
+// (a code that is no character may end them early): a code to look up, or
+// one that is no character, at each place; letters, spaces and the dot
+// around it. What is taken and written is what one code at a time gives.
+TEST_F(ScreenPlain, ARunStopsAtItsFirstCodeThatIsNoCharacterWhereverItStands) {
+    translation_table['@'] = 225;
+    const char filler[] = "Ab c.";
+    std::string expected;
+    for (int length = 1; length <= 40; length++) {
+        for (int at = 0; at < length; at++) {
+            for (byte odd : {byte('@'), byte(7), byte(200)}) {
+                std::vector<byte> run;
+                for (int i = 0; i < length; i++) run.push_back(i == at ? odd : byte(filler[(i + length) % 5]));
+                int stop = odd == '@' ? length : at;
+                for (int i = 0; i < stop; i++) expected += i == at ? std::string("á") : std::string(1, char(run[i]));
+                EXPECT_EQ(grf_put_characters(run.data(), length), stop) << "length " << length << ", at " << at;
+                grf_putchar(10);
+                expected += "\n";
+            }
+        }
+    }
+    EXPECT_EQ(written(), expected);
+}
+
 TEST_F(ScreenPlain, WrapsAfterEightyColumnsAndMovesNothing) {
     grf_printf("%s", std::string(81, 'w').c_str());
     grf_gotoxy(10, 0);
