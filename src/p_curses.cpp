@@ -771,6 +771,15 @@ static edit_line edit_type(edit_line e, const char *keys, int n) {
         const uint8_t *typed = (const uint8_t *)keys;
         for (uint64_t v; i + 8 <= most && !eight_equal(v = load_eight(typed + i), '$'); i += 8)
             store_eight((uint8_t *)end + i, eight_printable_upper(v));
+        if (i < most && most >= 8 && i + 8 > most) {
+            // The last few as the eight that ends them: those before them in
+            // it were found without a '$' and go again as they went.
+            uint64_t v = load_eight(typed + most - 8);
+            if (!eight_equal(v, '$')) {
+                store_eight((uint8_t *)end + most - 8, eight_printable_upper(v));
+                i = most;
+            }
+        }
         while (i < most && keys[i] != '$') {
             end[i] = char(ascii_upper(keys[i]));
             i++;

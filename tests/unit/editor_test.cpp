@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"EscapeClearsWhatCameBefore", "abc def\x1bgh\n", "GH", "GH"},
         key_case{"DollarCutsAtTheCursor", "abc def\x01$\n", "ABC ", "ABC "},
         key_case{"DollarAtTheEndCutsNothing", "abc$def\n", "ABCDEF", "ABCDEF"},
+        key_case{"DollarLateInALongerRun", "abcdefghij$k\n", "ABCDEFGHIJK", "ABCDEFGHIJK"},
         key_case{"TypedInTheMiddleThenCut", "abc def\x01xy$z\n", "ABC XYZ", "ABC XYZ"},
         key_case{"BackspaceCodes", "abc\x7f\x08x\n", "AX", "AX"},
         key_case{"WordLeftAndRight", "one two\x01\x01\x06z\n", "ONE ZTWO", "ONE ZTWO"},
