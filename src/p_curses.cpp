@@ -729,7 +729,9 @@ static void edit_draw_cut(const edit_line e, int ix, int iy, const byte *prompt)
     dev->place_cursor(iy, ix + (e.bpos < shown ? e.bpos : shown));
 }
 
-static void edit_draw(const edit_line e, int ix, int iy, const byte *prompt) {
+// Out of line: it runs only where the editor draws, and inlined it made the
+// key loop slower where nothing is drawn.
+[[gnu::noinline]] static void edit_draw(const edit_line e, int ix, int iy, const byte *prompt) {
     if (e.blen > e.ilen) {
         edit_draw_cut(e, ix, iy, prompt);
         return;
