@@ -311,7 +311,8 @@ void rb_check(void) {
 
 void rb_update(void) {
     rb_check();
-    rb_display(wrap_width());
+    if (ring_empty()) forget_scan();  // often so, after a scan that showed it all: all rb_display would do
+    else rb_display(wrap_width());
 }
 
 void rb_update_nextline(void) {
