@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 constexpr bool eight_low_first = std::endian::native == std::endian::little;
 constexpr uint64_t eight_ones = 0x0101010101010101u, eight_high_bits = 0x8080808080808080u;
 
@@ -91,3 +95,14 @@ inline void sixteen_not_letter_or_space(sixteen_bytes v, uint64_t &first, uint64
     first = halves[0] & eight_high_bits;
     last = halves[1] & eight_high_bits;
 }
+
+#if defined(__SSE2__)
+// Sixteen bytes at p, one bit for each in the order of memory: in `below`
+// those below b (1 or more), in `equal` those that are b.
+inline void sixteen_below_and_equal(const uint8_t *p, uint8_t b, unsigned &below, unsigned &equal) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i most = _mm_set1_epi8(char(b - 1)), is = _mm_set1_epi8(char(b));
+    below = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, most), v)));  // v <= b - 1
+    equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
+}
+#endif

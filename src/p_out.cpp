@@ -227,6 +227,35 @@ static void cut_line(int &diff, int line_width) {
     diff -= room;
 }
 
+// The scan's loop below, sixteen bytes at a time where a machine has such
+// vectors and sixteen bytes lie before `end` (a full line's text is one run
+// of seventy-odd): stops at a code below the space, or at `end`, the last
+// sixteen read with some before them again; `space` is the last space before
+// where it stopped.
+static byte *scan_sixteen_at_a_time(byte *p, byte *end, byte *&space) {
+#if defined(__SSE2__)
+    if (end - p < 16) return p;
+    for (;;) {
+        if (end - p < 16) p = end - 16;
+        unsigned below, spaces;
+        sixteen_below_and_equal(p, ' ', below, spaces);
+        if (below) {
+            unsigned stop = unsigned(std::countr_zero(below));
+            spaces &= (1u << stop) - 1;
+            if (spaces) space = p + 31 - std::countl_zero(spaces);
+            return p + stop;
+        }
+        if (spaces) space = p + 31 - std::countl_zero(spaces);
+        p += 16;
+        if (p == end) return p;
+    }
+#else
+    (void)end;
+    (void)space;
+    return p;
+#endif
+}
+
 // Counts the characters and spaces from `scan` on while the line stays short
 // of full, as the scan's loop would one by one; returns where it stopped (at
 // the write position, at a control or line break, or where the next item
@@ -235,6 +264,7 @@ static byte *skip_plain(byte *scan, scan_state &st, int col, int line_width) {
     int fits = line_width - col;
     while (scan != rb_ptr && st.diff + 1 < fits) {
         byte *end = readable_end(scan, fits - 1 - st.diff), *p = scan, *space = nullptr;
+        p = scan_sixteen_at_a_time(p, end, space);
 #pragma GCC unroll 4
         for (; p != end; p++) {
             if (*p > ' ') continue;

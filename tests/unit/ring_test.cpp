@@ -74,6 +74,21 @@ TEST_F(RingWrap, LinesBreakAtTheLastSpaceThatFits) {
     }
 }
 
+TEST_F(RingWrap, BreaksAndLineEndsAreFoundAtEveryColumn) {
+    // The scan reads a line's text in groups: a space or a line break at each
+    // column, before and after the last space, lands where it belongs.
+    for (int n = 1; n <= 77; n++) {
+        SCOPED_TRACE(n);
+        const std::string a(n, 'a');
+        EXPECT_EQ(flushed(a + " " + std::string(79 - n, 'b')), a + "\n" + std::string(79 - n, 'b'));
+        if (n < 77) {
+            EXPECT_EQ(flushed(a + " c " + std::string(77 - n, 'b')), a + " c\n" + std::string(77 - n, 'b'));
+        }
+        EXPECT_EQ(flushed(a + "\x07" + std::string(90, 'b')),
+                  a + "\n" + std::string(79, 'b') + "\n" + std::string(11, 'b'));
+    }
+}
+
 TEST_F(RingWrap, ScanKeepsTheUnfinishedLinePending) {
     put(std::string(78, 'a') + " uno dos");
     rb_check();
