@@ -63,6 +63,13 @@ void tee_put(int row, int column, uint8_t code, int pair) {
     record([&] { plain_write_cell(text, code); });
 }
 
+// The transcript first: the player may end the game while it writes (at the
+// turn's output limit), and the run is then in its output too.
+void tee_put_cells(int row, int column, const uint8_t *codes, int count, int pair) {
+    record([&] { plain_write_cells(text, codes, count); });
+    player->put_cells(row, column, codes, count, pair);
+}
+
 void tee_new_row(void) {
     player->new_row();
     record([] { plain_write_new_row(text); });
@@ -140,7 +147,9 @@ void transcript_start(const char *name) {
     tee = *dev;  // what the transcript does not need to see goes straight on
     tee.close = tee_close;
     tee.put = tee_put;
-    tee.put_cells = nullptr;  // each cell through tee_put
+    // A run of cells goes on as one where the player takes runs (the screen
+    // writer then writes as it would without a transcript).
+    tee.put_cells = dev->put_cells ? tee_put_cells : nullptr;
     tee.new_row = tee_new_row;
     tee.clear = tee_clear;
     tee.rule = tee_rule;

@@ -226,8 +226,8 @@ TEST(Streams, ATranscriptKeepsTheTurnThatEndedTheGame) {
 
 // One turn writes several times what the output holds before writing it out
 // (700 lines of 32 bytes): every byte comes out once and in order,
-// letters of two and three bytes included, cell by cell (with a transcript)
-// as well as in runs, and the transcript holds the same text.
+// letters of two and three bytes included, with a transcript as well as
+// without, and the transcript holds the same text.
 TEST(Streams, ATurnLongerThanTheOutputBufferComesOutWhole) {
     const std::string ten_messages = " MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0 MES 0";
     const std::string ten_calls = " PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4 PROCESS 4"
