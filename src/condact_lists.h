@@ -1,15 +1,19 @@
-// condact_lists.h - each condact list read once, on its first run, into records
-// that hold the handler and both parameters.
+// condact_lists.h - each process table's entries and each condact list read
+// once, on their first walk, into records that hold the entry's words and its
+// list, and each condact's handler and both parameters.
 //
-// A walk runs the same few lists every turn; reading them byte by byte meant
-// checking each code, its parameter count and the image's end every time. The
-// image does not change during play, so a list is read once, the way the walk
-// reads it, and kept until a new adventure is loaded. The records end where
-// the walk of the bytes would end the entry: at 0xFF, at a code above 107, or
+// A walk runs the same few tables and lists every turn; reading them byte by
+// byte meant checking each entry, each code, its parameter count and the
+// image's end every time. The image does not change during play, so a table
+// and a list are read once, the way the walk reads them, and kept until a new
+// adventure is loaded. A table's records end where the walk of its bytes would
+// end it (an entry of verb 0, or one cut by the image's end); a list's records
+// end where the walk would end the entry: at 0xFF, at a code above 107, or
 // where the image ends before a condact's last parameter byte.
 #pragma once
 
 #include "korvel.h"
+#include "table_index.h"
 
 #include <cstdint>
 
@@ -29,5 +33,28 @@ inline const decoded_condact *decoded_list(unsigned address) {
     return list != nullptr ? list : decode_list(address & 0xFFFF);
 }
 
-// The image was loaded anew: every list is read again when next run.
+// An entry of a table; the table's end is an entry of verb 0.
+struct decoded_entry {
+    const decoded_condact *list;  // nullptr: no room was left for the list; it runs from its bytes
+    uint16_t address;             // where its list starts
+    byte verb, noun;
+};
+
+// Each table number's entries, or nullptr when they found no room among the kept ones.
+extern table_slot<decoded_entry> decoded_table_slots[256];
+extern unsigned decoded_tables_generation;
+// Walks in progress at once, at most (the turn loop's and nine PROCESS levels).
+constexpr int most_walks = 10;
+const decoded_entry *decode_table(int np, const byte *table, int depth);
+
+// The entries of table np, at `table`, for the walk `depth` (0 to 9) levels
+// below the turn loop's. A table that found no room among the kept ones is
+// read at each walk, into room kept for that level.
+inline const decoded_entry *decoded_table(int np, const byte *table, int depth) {
+    const table_slot<decoded_entry> &slot = decoded_table_slots[np & 0xFF];
+    if (slot.generation == decoded_tables_generation && slot.table == table && slot.made) return slot.made;
+    return decode_table(np, table, depth);
+}
+
+// The image was loaded anew: every table and list is read again when next walked.
 void decoded_lists_forget(void);

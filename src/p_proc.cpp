@@ -142,44 +142,25 @@ const condact_row condact[108] = {
 
 // An entry of a table is four bytes: verb, noun and the 16-bit address of its
 // condact list. A table that runs off the end of the image ends there, as if
-// its end marker stood at the image's end.
+// its end marker stood at the image's end. The walk reads the entries as read
+// once (condact_lists.h), where verb 0 ends the table.
 struct table_view {
-    const byte *table;
-    long whole;                // how many entries from the first lie whole in the image
+    const decoded_entry *entries;
     const table_index *index;  // its entries by verb, for a walk that matches the sentence
     verb_entries candidates;   // the entries that `verb` may run, from entry `asked` on
     int verb;
     long asked;
 };
 
-static table_view view_of(int np) {
+static table_view view_of(int np, int depth) {
     const byte *table = pro[np & 0xFF];
-    long whole = run_bytes_in_image(table, 0) / 4;
-    const table_index *index = must_match == 1 ? table_index_of(np, table, whole) : nullptr;
-    return {table, whole, index, {}, -1, 0};
+    const decoded_entry *entries = decoded_table(np, table, depth);
+    const table_index *index = must_match == 1 ? table_index_of(np, table) : nullptr;
+    return {entries, index, {}, -1, 0};
 }
-
-// What an entry past the table's readable end reads as: the end marker.
-static const byte end_of_table[4] = {0, 0, 0, 0};
-
-// The entry's four bytes; a filler's entry (or one cut by the image's end)
-// takes the checked path.
-static const byte *entry_bytes(const table_view &t, long entry) {
-    if (entry < t.whole) return t.table + entry * 4;
-    const byte *b = run_bytes(t.table, entry * 4, 4);
-    return b ? b : end_of_table;
-}
-
-static int is_table_end(const byte *b) { return b[0] == 0; }
-
-static unsigned list_address(const byte *b) { return unsigned(b[2]) | unsigned(b[3]) << 8; }
 
 static int word_matches(int entry_word, int sentence_word) {
     return entry_word == sentence_word || table_index_is_wildcard(entry_word);
-}
-
-static int entry_matches(const byte *b, int verb, int noun) {
-    return word_matches(b[0], verb) && word_matches(b[1], noun);
 }
 
 // The first entry from `entry` on whose words match the sentence, or the one
@@ -191,19 +172,13 @@ static long next_matching(table_view &t, long entry) {
         t.candidates = entries_for_verb(t.index, verb, entry);
         t.verb = verb;
     }
-    for (; entry < t.whole; entry++) {
+    for (;; entry++) {
         if (t.index) entry = next_entry(t.candidates, entry);
-        if (entry >= t.whole) break;
-        const byte *b = t.table + entry * 4;
-        if (is_table_end(b) || entry_matches(b, verb, noun)) {
+        const decoded_entry &e = t.entries[entry];
+        if (e.verb == 0 || (word_matches(e.verb, verb) && word_matches(e.noun, noun))) {
             t.asked = entry;
             return entry;
         }
-    }
-    // Past the whole entries: read the checked way.
-    for (;; entry++) {
-        const byte *b = entry_bytes(t, entry);
-        if (is_table_end(b) || entry_matches(b, verb, noun)) return entry;
     }
 }
 
@@ -232,13 +207,12 @@ static void run_list_bytes(const byte *at) {
     }
 }
 
-// Runs the condacts of one entry, from the list read once (condact_lists.h),
-// which ends where the bytes would end it.
-static void run_entry(unsigned address) {
+// Runs the condacts of one entry, from its list read once, which ends where
+// the bytes would end it.
+static void run_entry(const decoded_entry &e) {
     continue_response = 1;
-    const decoded_condact *c = decoded_list(address);
-    if (c == nullptr) return run_list_bytes(img_ptr(address));
-    for (; c->execute != nullptr; c++) {
+    if (e.list == nullptr) return run_list_bytes(img_ptr(e.address));
+    for (const decoded_condact *c = e.list; c->execute != nullptr; c++) {
         if (debug == 1) debug_condact_prompt(c->code, c->p1, c->p2);
         p1 = c->p1;
         p2 = c->p2;
@@ -290,7 +264,7 @@ int do_process(int np) {
     }
     looping++;
 
-    table_view t = view_of(np);
+    table_view t = view_of(np, looping - 1);
     long entry = 0;
     long doall_resp = -1;  // where the DOALL passes of this walk restart
     int passes_due = 0;
@@ -298,12 +272,12 @@ int do_process(int np) {
         while (continue_process == 1) {
             // The entries from `entry` up to `next` were looked at and passed over.
             long next = must_match == 1 ? next_matching(t, entry) : entry;
-            const byte *b = entry_bytes(t, next);
+            const decoded_entry &e = t.entries[next];
             // The DOALL passes restart at the first entry looked at after it, if any.
-            if (is_doall == np + 1 && doall_resp < 0 && (next > entry || !is_table_end(b))) doall_resp = entry;
-            if (is_table_end(b)) break;
-            if (debug == 1) debug_entry_line(b[0], b[1]);
-            run_entry(list_address(b));
+            if (is_doall == np + 1 && doall_resp < 0 && (next > entry || e.verb != 0)) doall_resp = entry;
+            if (e.verb == 0) break;
+            if (debug == 1) debug_entry_line(e.verb, e.noun);
+            run_entry(e);
             entry = next + 1;
         }
         if (doall_resp >= 0 && is_doall == np + 1) {

@@ -64,13 +64,13 @@ const table_index *build(table_index &index, const byte *table, long whole) {
 
 }  // namespace
 
-table_index_slot table_index_slots[256];
+table_slot<table_index> table_index_slots[256];
 unsigned table_index_generation = 1;
 
 const table_index *table_index_read(int np, const byte *table, long whole) {
-    table_index_slot &slot = table_index_slots[np & 0xFF];
+    table_slot<table_index> &slot = table_index_slots[np & 0xFF];
     slot = {table, table_index_generation, build(indexes[np & 0xFF], table, whole)};
-    return slot.index;
+    return slot.made;
 }
 
 verb_entries entries_from(verb_entries list, long from) {

@@ -22,24 +22,27 @@ struct table_index {
     uint16_t last[256];
 };
 
-// What is known of each table number: the table that was read and its index
-// (or nullptr); a slot of an older generation is read again.
-struct table_index_slot {
+// What is known of a table number: the table that was read for it, in which
+// generation (a slot of an older one is read again), and what was made of it
+// (nullptr when nothing could be).
+template <class T>
+struct table_slot {
     const byte *table;
     unsigned generation;
-    const table_index *index;
+    const T *made;
 };
-extern table_index_slot table_index_slots[256];
+// Each table number's index.
+extern table_slot<table_index> table_index_slots[256];
 extern unsigned table_index_generation;
 const table_index *table_index_read(int np, const byte *table, long whole);
 
-// The index of table np, at `table`, whose first `whole` entries lie whole in
-// the image; nullptr for a short table, read as fast entry by entry, and for
+// The index of table np, at `table` (made from the entries that lie whole in
+// the image); nullptr for a short table, read as fast entry by entry, and for
 // one that does not fit in the space kept for indexes.
-inline const table_index *table_index_of(int np, const byte *table, long whole) {
-    const table_index_slot &slot = table_index_slots[np & 0xFF];
-    if (slot.generation == table_index_generation && slot.table == table) return slot.index;
-    return table_index_read(np, table, whole);
+inline const table_index *table_index_of(int np, const byte *table) {
+    const table_slot<table_index> &slot = table_index_slots[np & 0xFF];
+    if (slot.generation == table_index_generation && slot.table == table) return slot.made;
+    return table_index_read(np, table, run_bytes_in_image(table, 0) / 4);
 }
 
 // The entries that a verb may run, in table order, from `next` up to `last`;

@@ -561,21 +561,22 @@ TEST(EngineLists, AnEntryMayStartInsideAnotherEntrysList) {
 /PRO 0
 > _ _ LET 100 1 PLUS 101 1
 > _ _ LET 102 1
+/PRO 1
+> _ _ LET 103 1
+> _ _ LET 104 1
 )");
     unsigned add = pro[0][2] | pro[0][3] << 8;
-    // The second entry runs the first one's list from its PLUS on; run first,
-    // then the other way round.
+    // Table 0's second entry runs its first one's list from the PLUS on;
+    // table 1 runs that part first and then the whole list.
     point_entry(zxmem + (pro[0] - zxmem), 1, add + 3);
-    do_process(0);
+    point_entry(zxmem + (pro[1] - zxmem), 0, add + 3);
+    point_entry(zxmem + (pro[1] - zxmem), 1, add);
+    do_process(1);
     EXPECT_EQ(flag[100], 1);
     EXPECT_EQ(flag[101], 2);
-    EXPECT_EQ(flag[102], 0);
-    memset(flag, 0, sizeof flag);
-    point_entry(zxmem + (pro[0] - zxmem), 0, add + 3);
-    point_entry(zxmem + (pro[0] - zxmem), 1, add);
     do_process(0);
-    EXPECT_EQ(flag[100], 1);
-    EXPECT_EQ(flag[101], 2);
+    EXPECT_EQ(flag[101], 4);
+    for (int f = 102; f <= 104; f++) EXPECT_EQ(flag[f], 0) << f;
 }
 
 TEST(EngineLists, ListsBeyondTheRoomKeptForThemRunFromTheirBytes) {
@@ -605,6 +606,43 @@ TEST(EngineLists, ListsBeyondTheRoomKeptForThemRunFromTheirBytes) {
         EXPECT_EQ(flag[100], 1);
     }
     pro[7] = saved_table;
+}
+
+TEST(EngineLists, TablesBeyondTheRoomKeptForThemRunFromTheirBytes) {
+    engine_adventure(R"(
+/PRO 0
+> _ _ DONE
+)");
+    // Three tables of about 10,000 entries each, each starting one entry into
+    // the one before: only the first finds room. Its first entry calls the
+    // second table, whose first calls the third; the third entry and the
+    // last count, in flags 102 and 101.
+    const long entries = 10000;
+    byte *first = zxmem + 0x1000;
+    const byte nothing[2] = {36, 255}, count_last[4] = {49, 101, 1, 255}, count_third[4] = {49, 102, 1, 255};
+    const byte call_second[3] = {75, 8, 255}, call_third[3] = {75, 9, 255};
+    memcpy(zxmem + 0xF000, nothing, sizeof nothing);
+    memcpy(zxmem + 0xF010, count_last, sizeof count_last);
+    memcpy(zxmem + 0xF020, call_second, sizeof call_second);
+    memcpy(zxmem + 0xF030, call_third, sizeof call_third);
+    memcpy(zxmem + 0xF040, count_third, sizeof count_third);
+    for (long e = 0; e < entries; e++) point_entry(first, int(e), 0xF000);
+    point_entry(first, 0, 0xF020);
+    point_entry(first, 1, 0xF030);
+    point_entry(first, 2, 0xF040);
+    point_entry(first, int(entries - 1), 0xF010);
+    first[entries * 4] = 0;
+    const byte *saved[3] = {pro[7], pro[8], pro[9]};
+    for (int k = 0; k < 3; k++) pro[7 + k] = first + 4 * k;
+    // The third table runs from the first table's second entry, from the
+    // second table's first, and the rest of both runs after it.
+    for (int walk = 1; walk <= 2; walk++) {
+        SCOPED_TRACE(walk);
+        EXPECT_EQ(do_process(7), 0);
+        EXPECT_EQ(flag[101], 4 * walk);
+        EXPECT_EQ(flag[102], 4 * walk);
+    }
+    for (int k = 0; k < 3; k++) pro[7 + k] = saved[k];
 }
 
 // ---------------------------------------------------------------------------
