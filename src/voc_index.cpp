@@ -24,8 +24,10 @@ struct word_table {
 };
 
 word_table by_letters, by_number;
-const byte *indexed_voc;
-int indexed;
+// The vocabulary the tables were read from; a byte of its own when none was
+// read yet (voc, in the image or null, is never that byte).
+const byte not_read_yet = 0;
+const byte *indexed_voc = &not_read_yet;
 
 // The five letters as one number (only ever compared for equality); 0 only
 // when all five are 0, which no word is: a first 0 ends the vocabulary.
@@ -88,17 +90,16 @@ void read_vocabulary(void) {
         keep_first(by_number, number_key(w.number, w.type), w);
     }
     indexed_voc = voc;
-    indexed = 1;
 }
 
 void ensure_read(void) {
-    if (indexed && indexed_voc == voc) return;
+    if (indexed_voc == voc) return;
     read_vocabulary();
 }
 
 }  // namespace
 
-void voc_forget(void) { indexed = 0; }
+void voc_forget(void) { indexed_voc = &not_read_yet; }
 
 const voc_word *voc_with_letters(const byte letters[5]) {
     ensure_read();
