@@ -15,7 +15,8 @@ uint16_t pool[pool_size];
 long pool_used;
 table_index indexes[256];
 
-// How long each verb's list is: its own entries and every wildcard entry.
+// How long the lists are: each verb's own entries and every wildcard entry,
+// and the table's end after each list.
 long count_lists(const byte *table, long end, long own[256]) {
     long wildcards = 0;
     for (int v = 0; v < 256; v++) own[v] = 0;
@@ -24,9 +25,9 @@ long count_lists(const byte *table, long end, long own[256]) {
         if (table_index_is_wildcard(verb)) wildcards++;
         else own[verb]++;
     }
-    long total = wildcards;
+    long total = wildcards + 1;
     for (int v = 0; v < 256; v++)
-        if (own[v] != 0) total += own[v] + wildcards;
+        if (own[v] != 0) total += own[v] + wildcards + 1;
     return total;
 }
 
@@ -51,13 +52,13 @@ const table_index *build(table_index &index, const byte *table, long whole) {
             if (table_index_is_wildcard(verb) || verb == v) entries[at++] = uint16_t(e);
         }
         index.last[v] = uint16_t(at);
+        entries[at++] = uint16_t(end);
     }
     for (int v = 0; v < 256; v++) {
         if (v == 1 || own[v] != 0) continue;
         index.first[v] = index.first[1];
         index.last[v] = index.last[1];
     }
-    index.end = end;
     index.entries = entries;
     return &index;
 }

@@ -14,10 +14,10 @@
 #include <cstdint>
 
 struct table_index {
-    long end;                 // the entry that ends the table
     const uint16_t *entries;  // the lists, in the pool
-    // Verb v's list: entries[first[v]] to entries[last[v] - 1]; a verb with
-    // no entries of its own shares the wildcards' list (kept as verb 1).
+    // Verb v's list: entries[first[v]] to entries[last[v] - 1], and then, at
+    // entries[last[v]], the entry that ends the table; a verb with no entries
+    // of its own shares the wildcards' list (kept as verb 1).
     uint16_t first[256];
     uint16_t last[256];
 };
@@ -45,11 +45,10 @@ inline const table_index *table_index_of(int np, const byte *table) {
     return table_index_read(np, table, run_bytes_in_image(table, 0) / 4);
 }
 
-// The entries that a verb may run, in table order, from `next` up to `last`;
-// past them, the table ends at entry `end`.
+// The entries that a verb may run, in table order, from `next` up to `last`,
+// where the entry that ends the table follows them.
 struct verb_entries {
     const uint16_t *next, *last;
-    long end;
 };
 // 1 and 255 in an entry answer to any verb.
 inline int table_index_is_wildcard(int verb) { return verb == 1 || verb == 255; }
@@ -62,15 +61,16 @@ verb_entries entries_from(verb_entries list, long from);
 // which takes the list's first entry without a search.
 inline verb_entries entries_for_verb(const table_index *index, int verb, long from) {
     int v = table_index_list_of(verb & 0xFF);
-    verb_entries found = {index->entries + index->first[v], index->entries + index->last[v], index->end};
-    if (found.next == found.last || *found.next >= from) return found;
+    verb_entries found = {index->entries + index->first[v], index->entries + index->last[v]};
+    if (*found.next >= from) return found;
     return entries_from(found, from);
 }
 // The first of them from entry `from` on (the walk moves forward, so this
-// seldom steps more than once), or the table's end.
+// seldom steps more than once), or the table's end; `from` is never past the
+// table's end, which a walk never goes beyond.
 inline long next_entry(verb_entries &v, long from) {
-    while (v.next != v.last && *v.next < from) v.next++;
-    return v.next != v.last ? *v.next : v.end;
+    while (*v.next < from) v.next++;
+    return *v.next;
 }
 
 // The image was loaded anew: every table is read again when next walked.

@@ -167,6 +167,21 @@ TEST(EngineMatch, ANewAdventureBringsItsOwnLongTable) {
     for (int i = 0; i < 20; i++) EXPECT_EQ(flag[100 + i], order[i]) << "entry " << i;
 }
 
+TEST(EngineMatch, LongTableEndsWhereItsVerbsEntriesRunOut) {
+    // Table 0 walked first, then table 1, so that whatever was read of table
+    // 1 lies after table 0's: table 0's walk for verb 9 ends at its own end.
+    std::string source = long_table_source() + "/PRO 1\n";
+    for (int i = 0; i < 20; i++) source += "> _ _ PLUS 201 1\n";
+    engine_adventure(source);
+    respond(0, 9, 9);
+    EXPECT_EQ(do_process(1), 0);
+    EXPECT_EQ(flag[201], 20);
+    memset(flag, 0, sizeof flag);
+    EXPECT_EQ(respond(0, 9, 9), 0);
+    EXPECT_EQ(flag[200], 5);
+    EXPECT_EQ(flag[201], 0);
+}
+
 TEST(EngineWalk, EmptyTableRunsNothingAndReturnsZero) {
     engine_adventure(R"(
 /PRO 0
