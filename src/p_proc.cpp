@@ -175,7 +175,8 @@ static long next_matching(table_view &t, long entry) {
     for (;; entry++) {
         if (t.index) entry = next_entry(t.candidates, entry);
         const decoded_entry &e = t.entries[entry];
-        if (e.verb == 0 || (word_matches(e.verb, verb) && word_matches(e.noun, noun))) {
+        // The index's candidates all answer to the verb.
+        if (e.verb == 0 || ((t.index || word_matches(e.verb, verb)) && word_matches(e.noun, noun))) {
             t.asked = entry;
             return entry;
         }
