@@ -59,7 +59,7 @@ static void append_word(int number, int type) {
 }
 
 int fill_word(char *word) {
-    if (words_in_buffer >= buffer_size || !voc) return -1;
+    if (words_in_buffer >= buffer_size) return -1;
     // The first entry with these five stored letters; the vocabulary ends at
     // an entry starting with 0, or where the image ends.
     const voc_word *w = voc_with_letters((const byte *)word);
