@@ -30,7 +30,7 @@ byte *decoded_room(long most, long *room) {
 const decoded_text *decoded_keep(const byte *text, long length, long stop) {
     unsigned i = decoded_slot_of(text);
     while (decoded_slots[i].generation == decoded_generation) i = (i + 1) & (slot_count - 1);
-    decoded_slots[i] = {text, decoded_generation, uint16_t(length), uint16_t(stop), uint32_t(pool_used)};
+    decoded_slots[i] = {text, decoded_generation, uint32_t(length), uint32_t(stop), uint32_t(pool_used)};
     pool_used += length;
     kept++;
     return &decoded_slots[i];

@@ -16,8 +16,8 @@
 struct decoded_text {
     const byte *text;     // where its stored bytes start
     unsigned generation;  // a slot of an older generation is free
-    uint16_t length;      // its bytes in the ring's form
-    uint16_t stop;        // how many stored bytes it takes
+    uint32_t length;      // its bytes in the ring's form
+    uint32_t stop;        // how many stored bytes it takes
     uint32_t at;          // where its bytes are in the pool
 };
 
