@@ -251,7 +251,9 @@ TEST(Streams, ATurnLongerThanTheOutputBufferComesOutWhole) {
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.exit_status, 0) << o.err;
         EXPECT_NE(o.out.find(answer), std::string::npos) << o.out.size() << " bytes written";
-        if (with_transcript) EXPECT_EQ(file_text(transcript), o.out);
+        if (with_transcript) {
+            EXPECT_EQ(file_text(transcript), o.out);
+        }
     }
 }
 
