@@ -48,7 +48,6 @@ long read_table(const byte *table, decoded_entry *out, long room) {
 const decoded_condact *decode_list(unsigned address) {
     if (pool_full) return nullptr;
     const byte *at = img_ptr(address);
-    const byte *const image_end = zxmem + sizeof zxmem;
     long start = pool_used;
     for (long next = start;; next++) {
         if (next == long(sizeof condact_records / sizeof condact_records[0])) {
@@ -56,19 +55,11 @@ const decoded_condact *decode_list(unsigned address) {
             return nullptr;
         }
         decoded_condact &d = condact_records[next];
-        d = {nullptr, 0xFF, 0, 0};
-        if (at >= image_end || *at > 107) {
+        if (!read_condact(at, d)) {
+            d = {nullptr, 0xFF, 0, 0};
             pool_used = next + 1;
             break;
         }
-        int code = *at++;
-        int params = condact[code].params;
-        if (params > image_end - at) {
-            pool_used = next + 1;
-            break;
-        }
-        d = {condact[code].execute, byte(code), params >= 1 ? at[0] : byte(0), params >= 2 ? at[1] : byte(0)};
-        at += params;
     }
     condact_list_at[address] = condact_records + start;
     return condact_records + start;

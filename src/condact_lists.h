@@ -22,6 +22,21 @@ struct decoded_condact {
     byte code, p1, p2;      // p1 and p2 are 0 when the condact has fewer parameters
 };
 
+// Reads the condact at `at` into `d` and moves `at` past it, as the walk of a
+// list reads it; false where the list ends: at 0xFF or another code above
+// 107, or where the image ends before the condact's last parameter byte (a
+// list starts at a 16-bit address, so the image's end is its only bound).
+inline bool read_condact(const byte *&at, decoded_condact &d) {
+    const byte *const image_end = zxmem + sizeof zxmem;
+    if (at >= image_end || *at > 107) return false;
+    int code = *at++;
+    int params = condact[code].params;
+    if (params > image_end - at) return false;
+    d = {condact[code].execute, byte(code), params >= 1 ? at[0] : byte(0), params >= 2 ? at[1] : byte(0)};
+    at += params;
+    return true;
+}
+
 // Where each list address's records start (nullptr: not read yet).
 extern const decoded_condact *condact_list_at[65536];
 const decoded_condact *decode_list(unsigned address);

@@ -183,41 +183,27 @@ static long next_matching(table_view &t, long entry) {
     }
 }
 
-// Runs the condacts of a list from its bytes, until its end marker, a code
-// above 107, the image's end, or a handler that ends the entry: for a list
-// that found no room among the decoded ones. The list starts in the image (a
-// 16-bit address), so the image's end is its only bound.
-static void run_list_bytes(const byte *at) {
-    const byte *const image_end = zxmem + sizeof zxmem;
-    while (continue_response == 1) {
-        if (at >= image_end) return;
-        int code = *at;
-        if (code > 107) return;  // 0xFF is the end marker
-        at++;
-        int params = condact[code].params;
-        // A condact whose parameter bytes would lie past the image's end is
-        // cut off with the list.
-        if (params > image_end - at) return;
-        int first_param = params >= 1 ? at[0] : 0;
-        int second_param = params >= 2 ? at[1] : 0;
-        if (debug == 1) debug_condact_prompt(code, first_param, second_param);
-        p1 = first_param;
-        p2 = second_param;
-        at += params;
-        condact[code].execute();
-    }
+static void run_condact(const decoded_condact &c) {
+    if (debug == 1) debug_condact_prompt(c.code, c.p1, c.p2);
+    p1 = c.p1;
+    p2 = c.p2;
+    c.execute();
 }
 
-// Runs the condacts of one entry, from its list read once, which ends where
-// the bytes would end it.
+// Runs the condacts of a list from its bytes, read as they would be read
+// once, for a list that found no room among the decoded ones.
+[[gnu::cold]] static void run_list_bytes(const byte *at) {
+    decoded_condact c;
+    while (continue_response == 1 && read_condact(at, c)) run_condact(c);
+}
+
+// Runs the condacts of one entry, from its list read once, until the list
+// ends or a handler ends the entry.
 static void run_entry(const decoded_entry &e) {
     continue_response = 1;
     if (e.list == nullptr) return run_list_bytes(img_ptr(e.address));
     for (const decoded_condact *c = e.list; c->execute != nullptr; c++) {
-        if (debug == 1) debug_condact_prompt(c->code, c->p1, c->p2);
-        p1 = c->p1;
-        p2 = c->p2;
-        c->execute();
+        run_condact(*c);
         if (continue_response != 1) return;
     }
 }
