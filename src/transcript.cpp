@@ -24,7 +24,6 @@ korvel_device tee;
 plain_writer text;
 const char *file_name;
 int writing;   // the file is open and no write has failed
-int unflushed; // something was written since the last flush
 
 void give_up(int error) {
     fprintf(stderr, "korvel: no se puede escribir la transcripción %s: %s\n", file_name, strerror(error));
@@ -32,19 +31,16 @@ void give_up(int error) {
 }
 
 // Each writer call goes through here: nothing is written after a failure.
+// The file has no stdio buffer, so the writer's hand-over is its only write
+// and the writer keeps that write's failure.
 template <typename F> void record(F write) {
     if (!writing) return;
     write();
-    unflushed = 1;
     if (text.failed) give_up(text.failed);
-    else if (ferror(text.stream)) give_up(errno ? errno : EIO);
 }
 
 void flush_before_input(void) {
-    if (!writing || !unflushed) return;
-    unflushed = 0;
-    if (plain_writer_flush(text) != 0) give_up(text.failed);
-    else if (fflush(text.stream) != 0) give_up(errno);
+    if (writing && plain_writer_flush(text) != 0) give_up(text.failed);
 }
 
 // The game can end by exit() in the middle of a turn (output that failed, a
@@ -141,7 +137,6 @@ void transcript_start(const char *name) {
     static int at_exit_set;
     if (!at_exit_set) at_exit_set = atexit(hand_over_at_exit) == 0;
     writing = 1;
-    unflushed = 0;
 
     player = dev;
     tee = *dev;  // what the transcript does not need to see goes straight on
