@@ -85,7 +85,9 @@ static int scroll_into_screen(int rows) {
 }
 
 // The writer's cursor came to a row's start: at the bottom row, the screen
-// may be full of text the player has not seen yet.
+// may be full of text the player has not seen yet. The front end is asked
+// first: a stream never pauses, and its cursor is at the bottom row at every
+// row's start from the first screenful on.
 static void check_screen_full(int rows) {
     if (dev->pause && cx == 0 && cy == rows - 1) pause_at_bottom(text_top(rows));
 }
