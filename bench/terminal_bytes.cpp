@@ -7,9 +7,11 @@
 // player would (waiting until the screen shows each key) and Enter, waiting
 // for the next prompt before the next line. It prints every byte korvel wrote
 // to the terminal by kind (text, colours and attributes, cursor moves,
-// erasing, scrolling, modes), and a checksum of the screens seen at each
-// prompt (characters, colours and cursor), so that two builds can be shown
-// to draw the same screens. RAW, if given, receives the bytes themselves.
+// erasing, scrolling, modes), and two checksums, so that two builds can be
+// shown to draw the same screens: one of the screens at each prompt
+// (characters, colours and cursor), and one of the screens as seen at each
+// prompt and after each key (the ink of cells that show no character left
+// out). RAW, if given, receives the bytes themselves.
 
 #include "pty_harness.h"
 
