@@ -401,6 +401,9 @@ static constexpr plain_chars plain_char;
 // Whether a stored byte is an abbreviation token (values 164 to 255).
 static int is_stored_token(byte b) { return b <= 255 - 164; }
 
+// The abbreviation that token b stands for (abbreviation 91 - b), or nullptr.
+static const byte *abbreviation_of_token(byte b) { return (abbindex + 255 - 164)[-long(b)]; }
+
 // An abbreviation that ends within eight bytes, all in the image, is copied
 // with one eight-byte store to `at` (where eight bytes are free); returns where
 // its bytes end in the ring, or nullptr for any other.
@@ -459,7 +462,7 @@ static int is_stored_control(byte b) { return b > 255 - 32; }
     while (p < until) {
         byte b = *p;
         if (is_stored_token(b)) {
-            if (const byte *a = (abbindex + 255 - 164)[-long(b)]) {  // token b is abbreviation 91 - b
+            if (const byte *a = abbreviation_of_token(b)) {
                 byte *after = copy_short_abbreviation(a, at);
                 if (!after) return 0;
                 at = after;
@@ -494,7 +497,7 @@ static long decode_straight(const byte *text, long i, byte *&at, const byte *sto
         // stop, a long abbreviation, a character that is not ASCII, a control.
         byte b = *p;
         if (is_stored_token(b)) {
-            if (const byte *a = abbindex[255 - b - 164]) {
+            if (const byte *a = abbreviation_of_token(b)) {
                 byte *after = copy_abbreviation(a, at, stop);
                 if (!after) break;
                 at = after;
