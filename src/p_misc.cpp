@@ -1,6 +1,7 @@
 // p_misc - the world queries (objects, weights, connections) and the debugger's word lookup.
 
 #include "korvel.h"
+#include "condact_kinds.h"
 #include "eight_bytes.h"
 #include "voc_index.h"
 
@@ -9,7 +10,6 @@
 // How many container levels weight_in has descended into right now.
 static int loopin;
 
-enum { WORD_NOUN = 2, WORD_ADJECTIVE = 3 };
 enum { ANYWHERE = -1 };
 
 static int adjective_supplied(int adject) { return adject != 255 && adject != 0; }
@@ -29,8 +29,8 @@ static int first_object(int where, int noun, int adject) {
 int objsearch(int noun, int adject, int priority) {
     if (noun == 255 || noun == 0) return -1;
     int with_adjective = adjective_supplied(adject);
-    if (!voc_with_number(noun, WORD_NOUN)) return -1;
-    if (with_adjective && !voc_with_number(adject, WORD_ADJECTIVE)) return -1;
+    if (!voc_with_number(noun, NOUN)) return -1;
+    if (with_adjective && !voc_with_number(adject, ADJECTIVE)) return -1;
 
     if (priority == 255) priority = flag[38];
     int found = -1;

@@ -1,6 +1,7 @@
 // p_parser - the word scanner and the sentence parser.
 
 #include "korvel.h"
+#include "condact_kinds.h"
 #include "voc_index.h"
 #include "backslash_commands.h"
 
@@ -11,17 +12,9 @@ int last_noun;
 int no_input;
 int last_verb;
 
-// Word types of the vocabulary, and the two markers the scanner adds.
-enum {
-    WORD_VERB = 0,
-    WORD_ADVERB = 1,
-    WORD_NOUN = 2,
-    WORD_ADJECTIVE = 3,
-    WORD_PREPOSITION = 4,
-    WORD_CONJUNCTION = 5,  // also the comma, period and semicolon marker
-    WORD_PRONOUN = 6,
-    WORD_QUOTE = 7,        // the double quote marker
-};
+// The double quote's marker in the word buffer, a type after the vocabulary's
+// own (a comma, a period or a semicolon is marked as a conjunction).
+static const int WORD_QUOTE = WORD_TYPES;
 
 static const int buffer_size = (int)(sizeof word_buffer / sizeof word_buffer[0]);
 static const int key_letters = 5;
@@ -100,7 +93,7 @@ static void end_noun_context(void) {
 }
 
 static void insert_pronoun_noun(void) {
-    if (words_in_buffer < buffer_size && last_noun != 0) append_word(last_noun, WORD_NOUN);
+    if (words_in_buffer < buffer_size && last_noun != 0) append_word(last_noun, NOUN);
 }
 
 void search_words(void) {
@@ -120,21 +113,21 @@ void search_words(void) {
         long len = pos - start;
 
         switch (fill_word(key)) {
-        case WORD_VERB:
+        case VERB:
             if (last_word_pro != 0 && words_in_buffer < buffer_size && last_noun != 0) {
-                append_word(last_noun, WORD_NOUN);
+                append_word(last_noun, NOUN);
             } else if ((byte)key[3] != key_filler) {
                 // Verbs shorter than four letters are never tested for a suffix.
                 pronoun = has_pronoun_suffix(start, len);
                 if (pronoun) insert_pronoun_noun();
             }
             break;
-        case WORD_NOUN:
+        case NOUN:
             if (current_noun == 0) current_noun = word_buffer[words_in_buffer - 1].wordnum;
             // Low nouns (movement words and the like) never stand for a pronoun.
             if (current_noun <= 49) current_noun = 0;
             break;
-        case WORD_CONJUNCTION:
+        case CONJUNCTION:
             end_noun_context();
             break;
         case -1:
@@ -147,7 +140,7 @@ void search_words(void) {
 
         int separator = typed(pos);
         if (separator != 0 && separator != ' ' && words_in_buffer < buffer_size) {
-            append_word(0, separator == '"' ? WORD_QUOTE : WORD_CONJUNCTION);
+            append_word(0, separator == '"' ? WORD_QUOTE : CONJUNCTION);
             end_noun_context();
         }
         if (separator == 0) {
@@ -228,21 +221,21 @@ void parser(void) {
     int taken = 0;
     while (taken < words_in_buffer) {
         const input_word w = word_buffer[taken++];
-        if (w.wordtype == WORD_CONJUNCTION) {
+        if (w.wordtype == CONJUNCTION) {
             no_input = 1;
             break;
         }
         switch (w.wordtype) {
-        case WORD_VERB: fill_slot(33, w.wordnum); break;
-        case WORD_ADVERB: fill_slot(36, w.wordnum); break;
-        case WORD_NOUN:
+        case VERB: fill_slot(33, w.wordnum); break;
+        case ADVERB: fill_slot(36, w.wordnum); break;
+        case NOUN:
             if (flag[34] == none)
                 flag[34] = w.wordnum;
             else
                 fill_slot(44, w.wordnum);
             break;
-        case WORD_ADJECTIVE: fill_slot(flag[34] == none ? 35 : 45, w.wordnum); break;
-        case WORD_PREPOSITION: fill_slot(43, w.wordnum); break;
+        case ADJECTIVE: fill_slot(flag[34] == none ? 35 : 45, w.wordnum); break;
+        case PREPOSITION: fill_slot(43, w.wordnum); break;
         case WORD_QUOTE:
             has_quoted = 1;
             swap_quoted();
