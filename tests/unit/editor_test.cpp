@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(74, 'A')},
         key_case{"TypedLettersEnterTheLayoutsCodes", "s\xc3\xad \xc3\x91" "and\xc3\xba\n", "S$ |AND&", "Sí ñANDú"},
         key_case{"LatinOneBytesToo", "\xe1\xbf\n", "@]", "á¿"},
+        // A letter that no code up to 128 shows: the code above them that shows it.
+        key_case{"PoundSignTakesTheCodeAboveTheText", "\xc2\xa3" "5\n", "\xa3" "5", "£5"},
         key_case{"OtherLettersAreDropped", "caf\xc3\xa0 \xe2\x82\xac\xc3\xa7" "a\n", "CAF A", "CAF A"},
         key_case{"MenuIsReturnedAsTyped", "menu\n", "MENU", "MENU"},
         // An overlong form of the newline is three Latin-1 bytes, none of them a letter of layout A.
