@@ -52,15 +52,14 @@ struct verb_entries {
 };
 // 1 and 255 in an entry answer to any verb.
 inline int table_index_is_wildcard(int verb) { return verb == 1 || verb == 255; }
-// The list that a verb's walk reads: the wildcards' own for a wildcard.
-inline int table_index_list_of(int verb) { return table_index_is_wildcard(verb) ? 1 : verb; }
 
 // The entries of `list` from entry `from` on, found by a binary search.
 verb_entries entries_from(verb_entries list, long from);
 // The entries for `verb` from entry `from` on. Inline for a walk's start,
 // which takes the list's first entry without a search.
 inline verb_entries entries_for_verb(const table_index *index, int verb, long from) {
-    int v = table_index_list_of(verb & 0xFF);
+    // A wildcard has no entries of its own: its list is the wildcards' own.
+    int v = verb & 0xFF;
     verb_entries found = {index->entries + index->first[v], index->entries + index->last[v]};
     if (*found.next >= from) return found;
     return entries_from(found, from);
