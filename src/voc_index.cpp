@@ -103,9 +103,9 @@ void voc_forget(void) { indexed_voc = &not_read_yet; }
 
 const voc_word *voc_with_letters(const byte letters[5]) {
     ensure_read();
-    uint64_t key = letters_key(letters);
-    if (key == 0) return nullptr;  // no word is all zeros; 0 marks an empty slot
-    return find(by_letters, key);
+    // Five zero letters, whose key marks an empty slot, find none: their
+    // search stops at the first empty slot, and one is always left.
+    return find(by_letters, letters_key(letters));
 }
 
 const voc_word *voc_with_number(int number, int type) {
