@@ -365,6 +365,8 @@ TEST_F(ParserWords, FillWordFindsTheFirstOfEqualEntriesAndNothingAfterTheEnd) {
     EXPECT_EQ(fill_word(key), VERB);
     for (int j = 0; j < 5; j++) key[j] = (char)~"CIERR"[j];
     EXPECT_EQ(fill_word(key), -1);
+    for (int j = 0; j < 5; j++) key[j] = 0;  // the end entry's letters are no word
+    EXPECT_EQ(fill_word(key), -1);
     EXPECT_EQ(buffer_words(), (words{{30, VERB}}));
 }
 
