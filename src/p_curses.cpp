@@ -696,8 +696,7 @@ static void copy_line(char *to, const char *from, size_t length) {
 // KEY_UP and KEY_DOWN. An edited line is kept in the slot of the line being
 // typed, never in the slot it was recalled from.
 static edit_line edit_browse(edit_line e, int back) {
-    e.buffer[e.blen] = 0;
-    if (e.modificado) copy_line(hist[num_hist], e.buffer, strlen(e.buffer));
+    if (e.modificado) copy_line(hist[num_hist], e.buffer, size_t(e.blen));
     e.modificado = 0;
     if (back) {
         if (hist[ant_hist(e.ver_hist)][0]) e.ver_hist = ant_hist(e.ver_hist);
