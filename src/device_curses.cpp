@@ -180,17 +180,17 @@ namespace stand_in {
 
 constexpr int widest = 1024, highest = 256;  // cells beyond these keep their pair
 int pair = -1;                               // the editor's pair, while pair 0 stands in for it
-short ink[most_pairs + 1], paper[most_pairs + 1];
 short normal_ink = COLOR_WHITE;              // pair 0's ink now
 uint8_t drawn[highest][widest / 8];          // the cells drawn in pair 0 for the editor
 int first_row = highest, last_row = -1;
 
 void begin(int editor_pair) {
     if (!colour_on || !has_colors() || COLOR_PAIRS <= most_pairs) return;
-    if (editor_pair < 1 || editor_pair > most_pairs) return;
-    if (paper[editor_pair] != COLOR_BLACK) return;
-    if (ink[editor_pair] != normal_ink) {
-        normal_ink = ink[editor_pair];
+    short ink, paper;
+    if (editor_pair < 1 || editor_pair > most_pairs || pair_content(short(editor_pair), &ink, &paper) == ERR) return;
+    if (paper != COLOR_BLACK) return;
+    if (ink != normal_ink) {
+        normal_ink = ink;
         assume_default_colors(normal_ink, COLOR_BLACK);
     }
     pair = editor_pair;
@@ -252,8 +252,6 @@ void curses_define_pair(int pair, int ink, int paper) {
     if (!colour_on) return;
     if (pair == stand_in::pair) stand_in::end();  // its cells take the new colours with it
     init_pair(short(pair), short(ink), short(paper));
-    stand_in::ink[pair] = short(ink);
-    stand_in::paper[pair] = short(paper);
 }
 void curses_clear(void) { clear(); }
 
