@@ -870,7 +870,6 @@ void grf_input(char *buffer, const byte *prompt) {
     const int drawn = !dev->editing_unseen;
     // With nothing drawn between keys, a run of typed characters is taken at once.
     int (*const typed_run)(const char **) = drawn ? nullptr : dev->typed_run;
-    int note_key = 1;
     for (;;) {
         if (drawn) edit_draw(e, ix, iy, prompt);
         int key = dev->key();
@@ -881,12 +880,7 @@ void grf_input(char *buffer, const byte *prompt) {
             e.ilen = edit_room(dev->columns(), ix, cursor_width);
             continue;
         }
-        // A key makes all that is shown seen; with nothing drawn between
-        // keys, the first one is enough.
-        if (note_key) {
-            pause_note_key();
-            note_key = drawn;
-        }
+        pause_note_key();  // a key makes all that is shown seen
         if (edit_key(e, key)) break;
         if (typed_run) {
             const char *keys;
