@@ -96,13 +96,20 @@ inline void sixteen_not_letter_or_space(sixteen_bytes v, uint64_t &first, uint64
     last = halves[1] & eight_high_bits;
 }
 
-#if defined(__SSE2__)
 // Sixteen bytes at p, one bit for each in the order of memory: in `below`
-// those below b (1 or more), in `equal` those that are b.
+// those below b (1 or more), in `equal` those that are b. With SSE2's
+// compares and masks; byte by byte on a machine without them.
 inline void sixteen_below_and_equal(const uint8_t *p, uint8_t b, unsigned &below, unsigned &equal) {
+#if defined(__SSE2__)
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i most = _mm_set1_epi8(char(b - 1)), is = _mm_set1_epi8(char(b));
     below = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, most), v)));  // v <= b - 1
     equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
-}
+#else
+    below = equal = 0;
+    for (int k = 0; k < 16; k++) {
+        below |= unsigned(p[k] < b) << k;
+        equal |= unsigned(p[k] == b) << k;
+    }
 #endif
+}

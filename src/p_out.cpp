@@ -227,13 +227,11 @@ static void cut_line(int &diff, int line_width) {
     diff -= room;
 }
 
-// The scan's loop below, sixteen bytes at a time where a machine has such
-// vectors and sixteen bytes lie before `end` (a full line's text is one run
-// of seventy-odd): stops at a code below the space, or at `end`, the last
-// sixteen read with some before them again; `space` is the last space before
-// where it stopped.
+// The scan's loop below, sixteen bytes at a time while sixteen bytes lie
+// before `end` (a full line's text is one run of seventy-odd): stops at a
+// code below the space, or at `end`, the last sixteen read with some before
+// them again; `space` is the last space before where it stopped.
 static byte *scan_sixteen_at_a_time(byte *p, byte *end, byte *&space) {
-#if defined(__SSE2__)
     if (end - p < 16) return p;
     for (;;) {
         if (end - p < 16) p = end - 16;
@@ -249,11 +247,6 @@ static byte *scan_sixteen_at_a_time(byte *p, byte *end, byte *&space) {
         p += 16;
         if (p == end) return p;
     }
-#else
-    (void)end;
-    (void)space;
-    return p;
-#endif
 }
 
 // Counts the characters and spaces from `scan` on while the line stays short
