@@ -58,8 +58,6 @@ struct decoded_entry {
 // Each table number's entries, or nullptr when they found no room among the kept ones.
 extern table_slot<decoded_entry> decoded_table_slots[256];
 extern unsigned decoded_tables_generation;
-// Walks in progress at once, at most (the turn loop's and nine PROCESS levels).
-constexpr int most_walks = 10;
 const decoded_entry *decode_table(int np, const byte *table, int depth);
 
 // The entries of table np, at `table`, for the walk `depth` (0 to 9) levels

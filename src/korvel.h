@@ -207,6 +207,8 @@ extern int doall_loc;
 extern int current_proc;
 extern int p1, p2;
 extern int looping;  // walks in progress: 0 when no walk runs
+// Walks in progress at once, at most (the turn loop's and nine PROCESS levels).
+constexpr int most_walks = 10;
 
 struct condact_row {
     const char *name;

@@ -245,7 +245,7 @@ int do_process(int np) {
     continue_process = 1;
     current_proc = np;
     if (looping == 0) is_doall = 0;
-    if (looping > 9) {
+    if (looping >= most_walks) {
         first = callers_first;
         return 0;
     }
