@@ -42,10 +42,10 @@ int hand_over_each_call;
 // line is read and dropped, so that no line, however long, grows memory.
 constexpr size_t kept_line_bytes = 512;
 
-// The input line being handed out as keys.
+// The input line being handed out as keys; a line is pending while its
+// length is not 0 (an empty line is handed out as Enter at once).
 char pending[kept_line_bytes];
 size_t pending_length, pending_pos;
-int have_pending;
 
 // A turn that writes this much without reading input (a database that
 // describes itself for ever) ends the game, so that a script or a server
@@ -175,12 +175,9 @@ void plain_rule(int, int) {
 void plain_place_cursor(int, int) {}
 void plain_refresh(void) {}
 
-// No line pending: its position and length are 0 too, so that a key of a
-// pending line is found with one test.
-void drop_pending(void) {
-    have_pending = 0;
-    pending_length = pending_pos = 0;
-}
+// No line pending: its position is 0 too, so that a key of a pending line
+// is found with one test.
+void drop_pending(void) { pending_length = pending_pos = 0; }
 
 int plain_key(void);
 
@@ -188,7 +185,7 @@ int plain_key(void);
 // the next line (or KEY_INPUT_GONE). Out of line, as is the decoding below,
 // so that plain_key's common case needs no stack frame.
 [[gnu::noinline]] int key_at_line_edge(void) {
-    if (have_pending) {
+    if (pending_length > 0) {
         drop_pending();
         return 10;
     }
@@ -198,7 +195,6 @@ int plain_key(void);
         return KEY_INPUT_GONE;
     }
     if (kept == 0) return 10;  // an empty line: Enter alone
-    have_pending = 1;
     pending_length = size_t(kept);
     pending_pos = 0;
     return plain_key();
@@ -229,7 +225,7 @@ int plain_typed_run(const char **keys) {
 }
 
 int plain_wait_key(void) {
-    if (have_pending) {
+    if (pending_length > 0) {
         drop_pending();
         return 10;
     }
