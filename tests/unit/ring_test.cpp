@@ -89,6 +89,27 @@ TEST_F(RingWrap, BreaksAndLineEndsAreFoundAtEveryColumn) {
     }
 }
 
+TEST_F(RingWrap, ASpaceJustAfterAControlIsNoBreakBeforeIt) {
+    // A group of the scan that stops at a control holds spaces after it too:
+    // those are the next scan's, and one that opens a line takes no break.
+    for (const std::string &control : {ink2, std::string("\x01")}) {
+        SCOPED_TRACE(int(control[0]));
+        EXPECT_EQ(flushed(control + " " + std::string(100, 'b')),
+                  " " + std::string(78, 'b') + "\n" + std::string(22, 'b'));
+        EXPECT_EQ(flushed("x\x07" + control + " " + std::string(100, 'b')),
+                  "x\n " + std::string(78, 'b') + "\n" + std::string(22, 'b'));
+    }
+}
+
+TEST_F(RingWrap, TheLastOfSeveralSpacesBeforeAControlTakesTheBreak) {
+    // Two spaces and a control in one group of the scan, at every place.
+    for (int n = 36; n <= 74; n++) {
+        SCOPED_TRACE(n);
+        const std::string a(n, 'a'), d(40, 'd');
+        EXPECT_EQ(flushed(a + " b c" + ink2 + d), a + " b\nc" + d);
+    }
+}
+
 TEST_F(RingWrap, ScanKeepsTheUnfinishedLinePending) {
     put(std::string(78, 'a') + " uno dos");
     rb_check();
