@@ -152,6 +152,15 @@ TEST_F(RingWrap, ColourControlWhileTheScreenWaitsForAParameterIsThatParameter) {
     EXPECT_EQ(on_screen(), "(A");
 }
 
+TEST_F(RingWrap, CharacterWhileTheScreenWaitsForAParameterIsThatParameter) {
+    const byte ink_alone[] = {16, 31};
+    grf_puts(ink_alone);
+    put("CDE");  // the first letter is the parameter
+    rb_update();
+    EXPECT_EQ(grf_ink, 'C');
+    EXPECT_EQ(on_screen(), "DE");
+}
+
 TEST_F(RingWrap, TextAcrossTheEndOfTheRingIsShownInOrder) {
     // The control at the last byte of the ring has its parameter at the first.
     rb_ptr = rb_out = rb + sizeof rb - 5;
