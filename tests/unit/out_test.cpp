@@ -209,6 +209,26 @@ TEST_F(OutPrinter, TextReachesTheScreenInOrderAcrossTheRingsEndAndFromAFullRing)
     EXPECT_EQ(grf_ink, 3);
 }
 
+TEST_F(OutPrinter, TextThatJustFitsOrOneByteShortOfTheRingsRoomKeepsItsOrder) {
+    const std::string text = "Oro Oro abcOro def";  // message 13: 18 bytes in the ring
+    // Ending at the ring's last byte, then going on from its first.
+    rb_ptr = rb_out = rb + sizeof rb - text.size();
+    out_text(mess, 13);
+    EXPECT_EQ(ring_pending(), bytes_of(text));
+    out_text(mess, 13);
+    EXPECT_EQ(ring_pending(), bytes_of(text + text));
+    EXPECT_EQ(shown(), text + text);
+    // 17 bytes free: one short, since a byte always stays free.
+    rb_reset();
+    for (int i = 0; i < 2039; i++) {
+        rb_putchar(16);
+        rb_putchar(3);
+    }
+    out_text(mess, 13);
+    EXPECT_EQ(shown(), text + text + text);
+    EXPECT_EQ(grf_ink, 3);
+}
+
 TEST_F(OutPrinter, TextPrintedAgainAfterAnotherAdventureLoadsIsReadAnew) {
     out_text(mess, 11);
     EXPECT_EQ(shown(), "Dos");
