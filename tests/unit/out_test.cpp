@@ -243,10 +243,11 @@ TEST_F(OutPrinter, TextPrintedAgainAfterAnotherAdventureLoadsIsReadAnew) {
 }
 
 TEST_F(PlainScreen, TextsBeyondTheRoomForDecodedCopiesPrintTheSame) {
-    // 255 texts of 535 characters, more than the decoded copies have room
-    // for: the later ones are decoded at every print, one of them partly.
+    // 255 different texts of 535 to 537 characters, more than the decoded
+    // copies have room for: the later ones are decoded at every print, one
+    // of them partly.
     std::string source = "/ABB\n0 \"" + std::string(89, 'x') + "\"\n/MTX\n";
-    for (int m = 0; m < 255; m++) source += std::to_string(m) + " \"{164}{164}{164}{164}{164}{164}" + std::to_string(m % 10) + "\"\n";
+    for (int m = 0; m < 255; m++) source += std::to_string(m) + " \"{164}{164}{164}{164}{164}{164}" + std::to_string(m) + "\"\n";
     reset_and_load(source);
     std::string expected;
     for (int round = 0; round < 2; round++)
@@ -254,8 +255,27 @@ TEST_F(PlainScreen, TextsBeyondTheRoomForDecodedCopiesPrintTheSame) {
             out_text(mess, m);
             out_newline();
             // No space to break at: the line is cut at column 79.
-            std::string text = std::string(534, 'x') + std::to_string(m % 10);
+            std::string text = std::string(534, 'x') + std::to_string(m);
             for (size_t at = 0; at < text.size(); at += 79) expected += text.substr(at, 79) + "\n";
         }
     EXPECT_EQ(shown(), expected);
+}
+
+TEST_F(PlainScreen, TextsPartlyDecodedPrintWholeFromARingWithRoom) {
+    // As above, each text printed into an emptied ring, so that every print
+    // takes what was decoded of it: the text that found only part of the
+    // room, and those that found less than an abbreviation's.
+    std::string source = "/ABB\n0 \"" + std::string(89, 'x') + "\"\n/MTX\n";
+    for (int m = 0; m < 255; m++) source += std::to_string(m) + " \"{164}{164}{164}{164}{164}{164}" + std::to_string(m) + "\"\n";
+    reset_and_load(source);
+    std::string expected;
+    for (int round = 0; round < 2; round++)
+        for (int m = 0; m < 255; m++) {
+            out_text(mess, m);
+            out_newline();
+            rb_update();
+            std::string text = std::string(534, 'x') + std::to_string(m);
+            for (size_t at = 0; at < text.size(); at += 79) expected += text.substr(at, 79) + "\n";
+        }
+    EXPECT_EQ(on_screen(), expected);
 }
