@@ -165,6 +165,14 @@ TEST(EngineMatch, ANewAdventureBringsItsOwnLongTable) {
     EXPECT_EQ(respond(0, 9, 8), 0);
     const int order[20] = {1, 2, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 5, 0, 0, 0, 0, 6, 0, 0};
     for (int i = 0; i < 20; i++) EXPECT_EQ(flag[100 + i], order[i]) << "entry " << i;
+    // The same verbs with other nouns: the new entries' nouns are tested.
+    static const char *const nouns[20] = {"9 9", "9 _", "6 7", "5 7", "9 _", "7 _", "5 8", "8 7", "6 _", "9 _",
+                                          "5 _", "6 _", "9 2", "8 _", "5 7", "7 7", "6 7", "9 8", "9 8", "5 _"};
+    engine_adventure(long_table_source(nouns));
+    memset(flag, 0, sizeof flag);
+    EXPECT_EQ(respond(0, 9, 8), 0);
+    const int noun_order[20] = {0, 1, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4, 5, 0};
+    for (int i = 0; i < 20; i++) EXPECT_EQ(flag[100 + i], noun_order[i]) << "entry " << i;
 }
 
 TEST(EngineMatch, LongTableEndsWhereItsVerbsEntriesRunOut) {
