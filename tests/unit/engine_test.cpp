@@ -427,6 +427,35 @@ TEST(EngineDoall, RunsTheFollowingEntriesOncePerObject) {
     }
 }
 
+// The entries after the DOALL that the first object's noun passes over are
+// still looked at in the later passes: objects 4, 9 and 12, nouns 44, 49, 52.
+TEST(EngineDoall, EntriesTheFirstPassSkipsAnswerTheLaterObjects) {
+    std::string others;  // enough entries of other verbs for a long table
+    for (int verb = 21; verb < 41; verb++) others += "> " + std::to_string(verb) + " _ PLUS 107 1\n";
+    const std::string doall = "> 20 _ DOALL HERE\n", second = "> 20 49 COPYFF 50 102 DONE\n",
+                      third = "> 20 52 COPYFF 50 103 DONE\n", each = "> 20 _ PLUS 105 1\n";
+    const struct {
+        const char *name;
+        std::string table;
+        int each;  // passes that reach the entry of every object
+    } cases[] = {
+        {"nothing answers the first object", doall + second + third, 0},
+        {"a later entry answers it", doall + second + third + each, 1},
+        {"long, nothing answers the first object", others + doall + second + third, 0},
+        {"long, a later entry answers it", others + doall + second + third + each, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_adventure(doall_source(c.table));
+        flag[38] = 2;
+        respond(0, 20, 255);
+        EXPECT_EQ(flag[102], 9);
+        EXPECT_EQ(flag[103], 12);
+        EXPECT_EQ(flag[105], c.each);
+        EXPECT_EQ(flag[107], 0);
+    }
+}
+
 TEST(EngineDoall, PassesThatRunToTheEndStillCountAsHandled) {
     engine_adventure(doall_source(R"(
 > 20 _ DOALL 2
