@@ -146,6 +146,20 @@ TEST(WorldWeights, CountsHoldForEveryNumberOfObjects) {
     n_obj = saved_count;
 }
 
+TEST(WorldWeights, CountsTellApartPositionsThatDifferInTheHighBitAlone) {
+    set_world(1);
+    const int saved_count = n_obj;
+    // Locations 5 and 133, 124 and 252 (carried) in turn.
+    const byte places[4] = {5, 133, 124, 252};
+    for (int i = 0; i < 256; i++) objpos[i] = places[i % 4];
+    for (int count : {1, 2, 3, 4, 8, 9, 13, 16, 255}) {
+        SCOPED_TRACE(count);
+        n_obj = count;
+        for (int k = 0; k < 4; k++) EXPECT_EQ(count_in(places[k]), (count + 3 - k) / 4) << int(places[k]);
+    }
+    n_obj = saved_count;
+}
+
 TEST(WorldPresence, Cases) {
     struct row {
         int position, here, want;
