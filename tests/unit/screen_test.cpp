@@ -347,6 +347,33 @@ TEST_F(ScreenPlain, ARunStopsAtItsFirstCodeThatIsNoCharacterWhereverItStands) {
     EXPECT_EQ(written(), expected);
 }
 
+// The codes just outside the letters in either case ('@' and '[', '`' and
+// '{') are looked up like any other, wherever they stand in a run.
+TEST_F(ScreenPlain, CodesNextToTheLettersAreLookedUpWhereverTheyStand) {
+    struct special {
+        byte code, latin1;
+        const char *text;
+    };
+    const special specials[] = {{'@', 225, "á"}, {'[', 161, "¡"}, {'`', 233, "é"}, {'{', 243, "ó"}};
+    for (const special &s : specials) translation_table[s.code] = s.latin1;
+    std::string expected;
+    for (int length = 1; length <= 40; length++) {
+        for (int at = 0; at < length; at++) {
+            const special &s = specials[(length + at) % 4];
+            std::vector<byte> run;
+            for (int i = 0; i < length; i++) {
+                byte letter = byte((i % 2 ? 'A' : 'a') + (i * 7) % 26);
+                run.push_back(i == at ? s.code : letter);
+                expected += i == at ? std::string(s.text) : std::string(1, char(letter));
+            }
+            EXPECT_EQ(grf_put_characters(run.data(), length), length) << "length " << length << ", at " << at;
+            grf_putchar(10);
+            expected += "\n";
+        }
+    }
+    EXPECT_EQ(written(), expected);
+}
+
 TEST_F(ScreenPlain, WrapsAfterEightyColumnsAndMovesNothing) {
     grf_printf("%s", std::string(81, 'w').c_str());
     grf_gotoxy(10, 0);
