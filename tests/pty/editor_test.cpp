@@ -238,4 +238,24 @@ TEST_F(PtyEditor, TypedKeysCostNoColoursAndKeepTheEditorsPair) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A line typed in one ink keeps it while the next line is typed in another.
+TEST_F(PtyEditor, ALineTypedEarlierKeepsItsInkWhileTheNextIsTypedInAnother) {
+    std::string snap = build_snapshot_file(editor_adventure, ".sna");
+    pty_session s({KORVEL_TEST_DRIVER, snap, "text:{16}{6}X>", "input", "text:{16}{5}Y>", "input", "wait"});
+    ASSERT_TRUE(shows_row(s, 0, "X>_")) << s.screen_text();
+    s.send("ab");
+    ASSERT_TRUE(shows_row(s, 0, "X>AB_")) << s.screen_text();
+    s.send(keys::enter);
+    ASSERT_TRUE(s.wait_for_text("Y>_")) << s.screen_text();
+    s.send("c");
+    ASSERT_TRUE(s.wait_for_text("Y>C_")) << s.screen_text();
+    int row = s.cursor_row();
+    EXPECT_EQ(s.cell(row, s.cursor_column() - 1).fg, 6);  // cyan
+    EXPECT_EQ(s.cell(0, 2).fg, 3);  // yellow, as typed
+    EXPECT_EQ(s.cell(0, 3).fg, 3);
+    s.send(keys::enter);
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
