@@ -1,7 +1,9 @@
-// condact_kinds.h - what each condact parameter names (a location, an object, a flag...).
+// condact_kinds.h - what each condact parameter names (a location, an object, a
+// flag...), and the vocabulary's word types that some of them name.
 //
 // korvel-build reads and checks parameters by it, and korvel --list writes them
-// by it; the condact table of p_proc gives the codes and the counts.
+// by it; the condact table of p_proc gives the codes and the counts. The parser
+// and the object search take the word types from it too.
 #pragma once
 
 enum parameter_kind {
