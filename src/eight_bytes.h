@@ -96,9 +96,17 @@ inline void sixteen_not_letter_or_space(sixteen_bytes v, uint64_t &first, uint64
     last = halves[1] & eight_high_bits;
 }
 
+// Whether sixteen_below_and_equal tests the sixteen bytes at once here (with
+// SSE2's compares and masks); where it goes byte by byte, a scan does better
+// with a byte loop of its own that stops where it must.
+#if defined(__SSE2__)
+constexpr bool sixteen_at_once = true;
+#else
+constexpr bool sixteen_at_once = false;
+#endif
+
 // Sixteen bytes at p, one bit for each in the order of memory: in `below`
-// those below b (1 or more), in `equal` those that are b. With SSE2's
-// compares and masks; byte by byte on a machine without them.
+// those below b (1 or more), in `equal` those that are b.
 inline void sixteen_below_and_equal(const uint8_t *p, uint8_t b, unsigned &below, unsigned &equal) {
 #if defined(__SSE2__)
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));

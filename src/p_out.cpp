@@ -227,12 +227,13 @@ static void cut_line(int &diff, int line_width) {
     diff -= room;
 }
 
-// The scan's loop below, sixteen bytes at a time while sixteen bytes lie
-// before `end` (a full line's text is one run of seventy-odd): stops at a
-// code below the space, or at `end`, the last sixteen read with some before
-// them again; `space` is the last space before where it stopped.
+// The scan's loop below, sixteen bytes at a time where a machine tests them
+// at once and sixteen bytes lie before `end` (a full line's text is one run
+// of seventy-odd): stops at a code below the space, or at `end`, the last
+// sixteen read with some before them again; `space` is the last space before
+// where it stopped.
 static byte *scan_sixteen_at_a_time(byte *p, byte *end, byte *&space) {
-    if (end - p < 16) return p;
+    if (!sixteen_at_once || end - p < 16) return p;
     for (;;) {
         if (end - p < 16) p = end - 16;
         unsigned below, spaces;
