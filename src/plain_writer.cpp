@@ -144,13 +144,12 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.stream = stream;
     w.line_has_text = 0;
     w.editing = 0;
-    w.in_locale = 0;
     w.typed_shown = 0;
     w.newline_shown = 0;
     w.handed = 0;
     w.failed = 0;
-    w.texts = cell_texts(0);
     w.held = 0;
+    plain_writer_use_locale(w, 0);
 }
 
 void plain_writer_use_locale(plain_writer &w, int in_locale) {
