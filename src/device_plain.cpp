@@ -101,6 +101,29 @@ void flush_output(void) {
     if (failed || ferror(screen.stream)) output_failed(failed ? error : EIO);
 }
 
+// Copies the bytes that `from` holds read ahead, up to the line's "\n" (which
+// it takes, setting *newline) or `room` bytes, to `to`; returns how many it
+// copied. The getc_unlocked of glibc reads those bytes one at a time through
+// the same two pointers; one search and one copy do it for the whole line.
+// Elsewhere it copies none and leaves the line to getc_unlocked.
+size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
+    *newline = 0;
+#if defined(__GLIBC__)
+    char *at = from->_IO_read_ptr, *held_end = from->_IO_read_end;
+    if (at >= held_end) return 0;  // nothing read ahead: getc_unlocked's own test
+    size_t look = std::min(size_t(held_end - at), room);
+    const char *line_end = static_cast<const char *>(memchr(at, '\n', look));
+    size_t taken = line_end ? size_t(line_end - at) : look;
+    memcpy(to, at, taken);
+    from->_IO_read_ptr = at + taken + (line_end ? 1 : 0);
+    *newline = line_end != nullptr;
+    return taken;
+#else
+    (void)from, (void)to, (void)room;
+    return 0;
+#endif
+}
+
 // One line of input without its "\n" (and a "\r" before it), its first
 // `size` bytes kept in line. Returns the bytes kept, or -1 when input has
 // ended before any character of a new line.
@@ -111,10 +134,20 @@ void flush_output(void) {
     else if (ferror(screen.stream)) output_failed(EIO);
     written_at_input = written_at_check = plain_written(screen);
     size_t kept = 0;
-    int c = 0, cut = 0;
-    // Without the stream's lock: korvel has one thread.
-    while (kept < size && (c = getc_unlocked(from)) != EOF && c != '\n') line[kept++] = char(c);
-    if (kept == size) {  // the rest of a longer line is dropped
+    int c = 0, cut = 0, newline = 0;
+    // What the stream holds read ahead, then a byte read from the file (or
+    // its end), until the line is complete or fills `size`. Without the
+    // stream's lock: korvel has one thread.
+    while (kept < size) {
+        kept += take_read_ahead(from, line + kept, size - kept, &newline);
+        if (newline) {
+            c = '\n';
+            break;
+        }
+        if (kept == size || (c = getc_unlocked(from)) == EOF || c == '\n') break;
+        line[kept++] = char(c);
+    }
+    if (kept == size && c != '\n') {  // the rest of a longer line is dropped
         while ((c = getc_unlocked(from)) != EOF && c != '\n') cut = 1;
     }
     if (c == EOF && kept == 0 && !cut) return -1;

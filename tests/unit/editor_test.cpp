@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -222,6 +223,27 @@ TEST(Editor, DebuggerLineAtTheEdgeOfItsBuffer) {
         EXPECT_EQ(std::string(line), c.kept);
         grf_read_line(line, sizeof line);
         EXPECT_STREQ(line, "next");
+    }
+}
+
+// Lines of many lengths, some longer than the buffer, one after another: the
+// stream's read-ahead ends at all sorts of places in them, and each line still
+// comes back as typed (cut to the buffer's 255 bytes), the next one whole.
+TEST(Editor, LinesComeBackWholeWhereverTheStreamsReadAheadEnds) {
+    std::string typed;
+    std::vector<std::string> kept;
+    for (int k = 0; k < 400; k++) {
+        std::string line;
+        for (int i = 0; i < (k * 37) % 300; i++) line += char('a' + (k + i) % 26);
+        typed += line + "\n";
+        kept.push_back(line.substr(0, 255));
+    }
+    plain_capture screen(typed);
+    grf_init();
+    for (size_t k = 0; k < kept.size(); k++) {
+        char line[256];
+        grf_read_line(line, sizeof line);
+        ASSERT_EQ(std::string(line), kept[k]) << "line " << k;
     }
 }
 
