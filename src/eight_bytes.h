@@ -96,6 +96,20 @@ inline void sixteen_not_letter_or_space(sixteen_bytes v, uint64_t &first, uint64
     last = halves[1] & eight_high_bits;
 }
 
+// How many of the sixteen bytes at p come before the first outside 32 to 126
+// (16 if none is); only where eight_low_first.
+inline int sixteen_printable_prefix(const uint8_t *p) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // Signed, the bytes from 128 up are below 32 as well.
+    __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(_mm_set1_epi8(32), v), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
+    return std::countr_zero(unsigned(_mm_movemask_epi8(outside)) | 0x10000u);
+#else
+    int first = eight_unmarked_prefix(eight_outside_32_to_126(load_eight(p)));
+    return first < 8 ? first : 8 + eight_unmarked_prefix(eight_outside_32_to_126(load_eight(p + 8)));
+#endif
+}
+
 // Whether sixteen_below_and_equal tests the sixteen bytes at once here (with
 // SSE2's compares and masks); where it goes byte by byte, a scan does better
 // with a byte loop of its own that stops where it must.

@@ -87,33 +87,41 @@ char *copy_cell(const cell_text *texts, uint8_t code, char *out) {
     return out + t.length;
 }
 
+// The codes from `codes` to `end`, `width` (8 or 16) at a time while that
+// many are left: printable ASCII is copied `width` bytes at once and the text
+// of the first other code written over those past it. Moves codes and out on.
+// When the `width` codes that end the run are all printable, the last few go
+// out as those codes again (the ones before them went out as themselves, one
+// byte each, just before out), and codes reaches `end`.
+template <int width>
+[[gnu::always_inline]] inline void copy_printable(const cell_text *texts, const uint8_t *&codes, const uint8_t *end,
+                                                  char *&out) {
+    if (end - codes < width) return;
+    auto prefix = [](const uint8_t *p) {
+        return width == 16 ? sixteen_printable_prefix(p) : printable_prefix(load_eight(p));
+    };
+    const uint8_t *last = end - width;  // one compare a step
+    while (codes <= last) {
+        memcpy(out, codes, width);
+        int printable = prefix(codes);
+        out += printable;
+        codes += printable;
+        if (printable < width) out = copy_cell(texts, *codes++, out);
+    }
+    if (codes < end && prefix(last) == width) {
+        long rest = end - codes;
+        memcpy(out - (width - rest), last, width);
+        out += rest;
+        codes = end;
+    }
+}
+
 // The text of n cells at out, which has room for cell_room bytes per cell;
-// returns its end. Printable ASCII goes up to eight cells at a time: eight
-// bytes are copied and those past the first other code written over.
+// returns its end: sixteen at a time, then eight, then one by one.
 char *copy_cells(const cell_text *texts, const uint8_t *codes, int n, char *out) {
     const uint8_t *end = codes + n;
-    if (n >= 8) {
-        const uint8_t *last_eight = end - 8;  // one compare a step
-        while (codes <= last_eight) {
-            uint64_t v = load_eight(codes);
-            memcpy(out, &v, sizeof v);
-            int printable = printable_prefix(v);
-            out += printable;
-            codes += printable;
-            if (printable < 8) out = copy_cell(texts, *codes++, out);
-        }
-        // The last few, when the eight codes that end the run are all
-        // printable: as those eight again (the ones before the last few went
-        // out as themselves, one byte each, just before out).
-        if (codes < end) {
-            uint64_t v = load_eight(last_eight);
-            if (eight_outside_32_to_126(v) == 0) {
-                int rest = int(end - codes);
-                memcpy(out - (8 - rest), &v, sizeof v);
-                return out + rest;
-            }
-        }
-    }
+    if (eight_low_first) copy_printable<16>(texts, codes, end, out);
+    copy_printable<8>(texts, codes, end, out);
     while (codes < end) out = copy_cell(texts, *codes++, out);
     return out;
 }
