@@ -86,14 +86,29 @@ inline sixteen_bytes load_sixteen(const uint8_t *p) {
 
 inline void store_sixteen(uint8_t *p, sixteen_bytes v) { memcpy(p, &v, sizeof v); }
 
-// eight_not_letter_or_space of the first eight bytes and of the last eight.
-inline void sixteen_not_letter_or_space(sixteen_bytes v, uint64_t &first, uint64_t &last) {
-    sixteen_bytes past_a = (v | 0x20) - 'a';  // A to Z and a to z as 0 to 25
-    auto marked = (past_a > 25) & (v != ' ');  // each byte 0xFF or 0
-    uint64_t halves[2];
-    memcpy(halves, &marked, sizeof halves);
-    first = halves[0] & eight_high_bits;
-    last = halves[1] & eight_high_bits;
+// One bit for each of the sixteen bytes at p, in the order of memory, set
+// for those that are neither an ASCII letter (either case), nor the space,
+// nor one of the run from `from` to from + span (within 32 to 127).
+inline unsigned sixteen_not_letter_space_or_in(const uint8_t *p, uint8_t from, uint8_t span) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // Each test moves its codes to the lowest signed bytes (from -128 on)
+    // and takes those below the first code past them.
+    __m128i folded = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(128 - 'a')));
+    __m128i letter = _mm_cmpgt_epi8(_mm_set1_epi8(char(-128 + 26)), folded);
+    __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(char(128 - from)));
+    __m128i in = _mm_cmpgt_epi8(_mm_set1_epi8(char(-128 + span + 1)), moved);
+    return ~unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, space), in))) & 0xFFFFu;
+#else
+    unsigned marks = 0;
+    for (int k = 0; k < 16; k++) {
+        uint8_t c = p[k];
+        bool kept = uint8_t((c | 0x20) - 'a') <= 25 || c == ' ' || uint8_t(c - from) <= span;
+        marks |= unsigned(!kept) << k;
+    }
+    return marks;
+#endif
 }
 
 // How many of the sixteen bytes at p come before the first outside 32 to 126

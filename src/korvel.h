@@ -267,10 +267,12 @@ extern int savedcx, savedcy;
 extern const byte *charset;
 extern const byte *udg;
 extern int corresp_color[16];
-// The screen writer copies letters and the space without looking them up
-// while fill_translation_table found them shown as themselves: entries for
-// them change only through it.
+// The screen writer copies the codes that the table shows as themselves (the
+// letters, the space, the run of codes around the dot) without looking them
+// up: whatever changes the table then calls translation_table_changed, as
+// fill_translation_table does.
 extern byte translation_table[256];
+void translation_table_changed(void);
 
 void grf_init(void);
 void grf_end(void);

@@ -238,8 +238,14 @@ static int is_shown(byte c) { return c >= 32 && c <= 163; }
 
 // Whether the translation table shows every letter and the space as itself
 // (both layouts change punctuation only): then those codes are copied as they
-// are. Set whenever the table is filled; the identity table starts it.
+// are. Set by translation_table_changed; the identity table starts it.
 static int letters_as_themselves = 1;
+
+// With them, sixteen at a time, the run of codes around the dot that the
+// table shows as themselves, from same_from to same_from + same_span: most of
+// a text's punctuation and its digits ("'" to "?" in layout A). Set with
+// letters_as_themselves; the identity table starts it at 32 to 127.
+static byte same_from = 32, same_span = 127 - 32;
 
 // The byte the screen shows for code c, if it is a character; -1 if not.
 static int shown_or_none(byte c) {
@@ -288,19 +294,25 @@ static uint64_t first_marks(uint64_t marks, long wanted) {
     return look_up_marked(p, k, first_marks(eight_not_letter_or_space(v), wanted), cells);
 }
 
-// The same for sixteen codes (`wanted` 1 to 16).
-[[gnu::always_inline]] inline static long translate_sixteen(const byte *p, long k, byte *cells, long wanted) {
-    sixteen_bytes v = load_sixteen(p + k);
-    store_sixteen(cells + k, v);
-    uint64_t first, last;
-    sixteen_not_letter_or_space(v, first, last);
-    long stop = look_up_marked(p, k, first_marks(first, wanted), cells);
-    if (stop < 0) stop = look_up_marked(p, k + 8, first_marks(last, wanted - 8), cells);
-    return stop;
+// The same for sixteen codes (`wanted` 1 to 16), those of the run from
+// `from` to from + span copied as they are as well.
+[[gnu::always_inline]] inline static long translate_sixteen(const byte *p, long k, byte *cells, long wanted,
+                                                            byte from, byte span) {
+    store_sixteen(cells + k, load_sixteen(p + k));
+    unsigned marks = sixteen_not_letter_space_or_in(p + k, from, span);
+    if (wanted < 16) marks &= (1u << wanted) - 1;
+    for (; marks; marks &= marks - 1) {
+        unsigned i = unsigned(std::countr_zero(marks));
+        int shown = shown_or_none(p[k + i]);
+        if (shown < 0) return k + i;
+        cells[k + i] = byte(shown);
+    }
+    return -1;
 }
 
 // As translate_each, sixteen (or eight) at a time while letters and spaces
-// are shown as themselves: copied as they are, then the others looked up.
+// are shown as themselves: copied as they are, then the others looked up
+// (sixteen at a time, those of the dot's run not either).
 // When n is no multiple of the step, the first step's codes are copied but
 // only the first n % step of them looked up: whole steps begin there.
 // Out of line: the tests' constants then stay in registers.
@@ -314,9 +326,10 @@ static uint64_t first_marks(uint64_t marks, long wanted) {
         return stop >= 0 ? stop : n;
     }
     long k = n % 16;
-    if (k > 0 && (stop = translate_sixteen(p, 0, cells, k)) >= 0) return stop;
+    byte from = same_from, span = same_span;  // in registers: the stores to cells could change them
+    if (k > 0 && (stop = translate_sixteen(p, 0, cells, k, from, span)) >= 0) return stop;
     for (; k < n; k += 16)
-        if ((stop = translate_sixteen(p, k, cells, 16)) >= 0) return stop;
+        if ((stop = translate_sixteen(p, k, cells, 16, from, span)) >= 0) return stop;
     return n;
 }
 
@@ -570,9 +583,24 @@ void fill_translation_table(void) {
     } else if (layout == LAYOUT_B) {
         for (const layout_entry &e : layout_b) translation_table[e.code] = e.latin1;
     }
+    translation_table_changed();
+}
+
+// Takes anew which codes the table shows as themselves: the letters and the
+// space, and the run within 32 to 127 around the dot (the space alone if the
+// table changes the dot).
+void translation_table_changed(void) {
     letters_as_themselves = translation_table[' '] == ' ';
     for (int c = 'A'; c <= 'Z'; c++)
         if (translation_table[c] != c || translation_table[c + 32] != c + 32) letters_as_themselves = 0;
+    int from = ' ', to = ' ';
+    if (translation_table['.'] == '.') {
+        from = to = '.';
+        while (from > 32 && translation_table[from - 1] == from - 1) from--;
+        while (to < 127 && translation_table[to + 1] == to + 1) to++;
+    }
+    same_from = byte(from);
+    same_span = byte(to - from);
 }
 
 // ===========================================================================

@@ -72,6 +72,7 @@ void reset_screen_writer() {
     charset = nullptr;
     udg = nullptr;
     for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
+    translation_table_changed();
     memset(hist, 0, sizeof hist);
     num_hist = -1;
     dev = &plain_device;

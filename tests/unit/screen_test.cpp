@@ -2,6 +2,7 @@
 
 #include "device.h"
 #include "korvel.h"
+#include "layout.h"
 #include "plain_screen.h"
 #include "plain_writer.h"
 
@@ -236,6 +237,7 @@ TEST_F(ScreenWriter, ColourPairsCycleThroughThirtyTwo) {
 
 TEST_F(ScreenWriter, UdgCodesAreTheirOwnOnlyWhileASetIsRegistered) {
     translation_table[151] = '*';
+    translation_table_changed();
     puts_bytes({151, 128, 163});
     EXPECT_EQ(grid[0][0].code, '*');
     EXPECT_EQ(grid[0][1].code, 128);
@@ -291,6 +293,7 @@ protected:
 TEST_F(ScreenPlain, WritesUtf8AndNothingElse) {
     translation_table['@'] = 225;
     translation_table['|'] = 241;
+    translation_table_changed();
     puts_bytes({16, 2, 'E', 's', 't', '@', 17, 3, ' ', '|', 127, 129, 143, 150});
     EXPECT_EQ(written(), "Está ñ©▝█▒");
 }
@@ -300,6 +303,7 @@ TEST_F(ScreenPlain, WritesUtf8AndNothingElse) {
 // whether it goes out eight at a time, among the run's last few, or alone.
 TEST_F(ScreenPlain, EveryCellOfARunIsWrittenAsItsCharacterWhereverItStands) {
     translation_table['@'] = 225;
+    translation_table_changed();
     struct special {
         byte code;
         const char *text;
@@ -329,6 +333,7 @@ TEST_F(ScreenPlain, EveryCellOfARunIsWrittenAsItsCharacterWhereverItStands) {
 // around it. What is taken and written is what one code at a time gives.
 TEST_F(ScreenPlain, ARunStopsAtItsFirstCodeThatIsNoCharacterWhereverItStands) {
     translation_table['@'] = 225;
+    translation_table_changed();
     const char filler[] = "Ab c.";
     std::string expected;
     for (int length = 1; length <= 40; length++) {
@@ -356,6 +361,7 @@ TEST_F(ScreenPlain, CodesNextToTheLettersAreLookedUpWhereverTheyStand) {
     };
     const special specials[] = {{'@', 225, "á"}, {'[', 161, "¡"}, {'`', 233, "é"}, {'{', 243, "ó"}};
     for (const special &s : specials) translation_table[s.code] = s.latin1;
+    translation_table_changed();
     std::string expected;
     for (int length = 1; length <= 40; length++) {
         for (int at = 0; at < length; at++) {
@@ -371,6 +377,35 @@ TEST_F(ScreenPlain, CodesNextToTheLettersAreLookedUpWhereverTheyStand) {
             expected += "\n";
         }
     }
+    EXPECT_EQ(written(), expected);
+}
+
+// In either layout's table and in none, every code from 32 to 127 at each
+// place of a long run of letters is shown as its table entry says: the codes
+// a layout changes are looked up, the run around the dot that it leaves is
+// copied as it is, and nothing in between is taken for either.
+TEST_F(ScreenPlain, EveryCodeInALongRunIsShownAsItsLayoutShowsIt) {
+    std::string expected;
+    for (layout_choice layout : {LAYOUT_A, LAYOUT_B, LAYOUT_NONE}) {
+        forced_layout = layout;
+        fill_translation_table();
+        for (int code = 32; code <= 127; code++) {
+            char shown[8];
+            std::string text(shown, size_t(utf8_encode(display_char(translation_table[code]), shown)));
+            for (int at = 0; at < 40; at += 3) {
+                std::vector<byte> run;
+                for (int i = 0; i < 40; i++) {
+                    byte letter = byte('a' + (i * 7) % 26);
+                    run.push_back(i == at ? byte(code) : letter);
+                    expected += i == at ? text : std::string(1, char(letter));
+                }
+                grf_put_characters(run.data(), 40);
+                grf_putchar(10);
+                expected += "\n";
+            }
+        }
+    }
+    forced_layout = LAYOUT_PROBE;
     EXPECT_EQ(written(), expected);
 }
 
