@@ -791,7 +791,7 @@ static void edit_cut_at_cursor(edit_line &e) {
 }
 
 // Printable ASCII characters typed at once, each as edit_key takes it.
-static edit_line edit_type(edit_line e, const char *keys, int n) {
+static void edit_type(edit_line &e, const char *keys, int n) {
     int i = 0;
     if (e.bpos == e.blen) {
         // At the line's end, where a stream types: the characters before a
@@ -825,7 +825,6 @@ static edit_line edit_type(edit_line e, const char *keys, int n) {
         if (keys[i] == '$') edit_cut_at_cursor(e);
         else edit_insert(e, ascii_upper(keys[i]));
     }
-    return e;
 }
 
 // Acts on one key; returns 1 when Enter accepts the line.
@@ -913,7 +912,7 @@ void grf_input(char *buffer, const byte *prompt) {
         if (typed_run) {
             const char *keys;
             int n = typed_run(&keys);
-            e = edit_type(e, keys, n);
+            edit_type(e, keys, n);
         }
     }
 
