@@ -19,9 +19,9 @@ int showingdebug;
 static const int widest_line = 79;
 
 static int wrap_width(void) {
-    int columns = dev->columns();
-    if (columns > widest_line) return widest_line;
-    return columns > 1 ? columns - 1 : 1;
+    int width = dev->columns() - 1;
+    if (width > widest_line) return widest_line;
+    return width > 1 ? width : 1;
 }
 static const int stored_end = 0xE0;  // the stored byte that ends an encoded text
 
