@@ -249,8 +249,15 @@ int plain_key(void) {
 
 int plain_typed_run(const char **keys) {
     size_t from = pending_pos, to = from;
-    // Eight characters at a time while they are all printable, then one by one.
-    while (to + 8 <= pending_length && eight_outside_32_to_126(load_eight(line_bytes(pending, to))) == 0) to += 8;
+    // Sixteen characters at a time while they are all printable (where the
+    // first byte in memory is the lowest), then one by one. The bytes past
+    // the line are the buffer's own, only looked at: the run stops at the
+    // line's end.
+    while (eight_low_first && to < pending_length && to + 16 <= sizeof pending) {
+        int printable = sixteen_printable_prefix(line_bytes(pending, to));
+        to = std::min(to + size_t(printable), pending_length);
+        if (printable < 16) break;
+    }
     while (to < pending_length && (unsigned char)(pending[to] - 32) < 95) to++;
     *keys = pending + from;
     pending_pos = to;

@@ -165,6 +165,17 @@ TEST(Editor, TheLineAfterAnOverlongOneIsReadWhole) {
     EXPECT_STREQ(input_buffer, "MIRA");
 }
 
+// The stream's line buffer still holds the longer line's rest past the shorter one.
+TEST(Editor, AShortLineAfterALongerOneIsOnlyItself) {
+    load_adventure(layout_a_adventure);
+    plain_capture screen(std::string(40, 'b') + "\nmira\n");
+    grf_init();
+    grf_input(input_buffer, sysmess[34]);
+    EXPECT_EQ(std::string(input_buffer), std::string(40, 'B'));
+    grf_input(input_buffer, sysmess[34]);
+    EXPECT_STREQ(input_buffer, "MIRA");
+}
+
 TEST(Editor, NoRoomLeftStartsTheLineOnTheNextRow) {
     load_adventure(layout_a_adventure);
     edit_run run = edit_with_input("abc\n", 78);
