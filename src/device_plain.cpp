@@ -130,22 +130,22 @@ size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
 // Out of line, and not copied for one caller's size (such a copy ran slower).
 [[gnu::noinline, gnu::noclone]] long read_input_line(char *line, size_t size) {
     FILE *from = in();
-    if (!input_waiting()) flush_output();
+    // What the stream holds read ahead, then a byte read from the file (or
+    // its end), and so on, until the line is complete or fills `size`.
+    // Without the stream's lock: korvel has one thread.
+    int newline = 0;
+    size_t kept = take_read_ahead(from, line, size, &newline);
+    // A line held whole in the read-ahead is read without waiting (a
+    // terminal's reader is still shown the text at once).
+    if ((!newline || screen.typed_shown) && !input_waiting()) flush_output();
     else if (ferror(screen.stream)) output_failed(EIO);
     written_at_input = written_at_check = plain_written(screen);
-    size_t kept = 0;
-    int c = 0, cut = 0, newline = 0;
-    // What the stream holds read ahead, then a byte read from the file (or
-    // its end), until the line is complete or fills `size`. Without the
-    // stream's lock: korvel has one thread.
-    while (kept < size) {
-        kept += take_read_ahead(from, line + kept, size - kept, &newline);
-        if (newline) {
-            c = '\n';
-            break;
-        }
-        if (kept == size || (c = getc_unlocked(from)) == EOF || c == '\n') break;
+    int c = newline ? '\n' : 0, cut = 0;
+    while (!newline && kept < size) {
+        if ((c = getc_unlocked(from)) == EOF || c == '\n') break;
         line[kept++] = char(c);
+        kept += take_read_ahead(from, line + kept, size - kept, &newline);
+        if (newline) c = '\n';
     }
     if (kept == size && c != '\n') {  // the rest of a longer line is dropped
         while ((c = getc_unlocked(from)) != EOF && c != '\n') cut = 1;
