@@ -101,10 +101,34 @@ void flush_output(void) {
     if (failed || ferror(screen.stream)) output_failed(failed ? error : EIO);
 }
 
+const unsigned char *line_bytes(const char *line, size_t from) {
+    return reinterpret_cast<const unsigned char *>(line) + from;
+}
+
+// Copies the first `look` bytes at `from` to `to` sixteen at a time, while
+// sixteen more are there, up to the first "\n" (which sets *newline);
+// returns how many came before it, or how many were copied. The sixteen
+// that hold the "\n" go whole: `to` has room for `look` bytes.
+size_t copy_sixteens_to_newline(const char *from, char *to, size_t look, int *newline) {
+    size_t taken = 0;
+    for (; taken + 16 <= look; taken += 16) {
+        const uint8_t *p = line_bytes(from, taken);
+        store_sixteen(reinterpret_cast<uint8_t *>(to) + taken, load_sixteen(p));
+        unsigned below, equal;
+        sixteen_below_and_equal(p, '\n', below, equal);
+        if (equal) {
+            *newline = 1;
+            return taken + unsigned(std::countr_zero(equal));
+        }
+    }
+    return taken;
+}
+
 // Copies the bytes that `from` holds read ahead, up to the line's "\n" (which
 // it takes, setting *newline) or `room` bytes, to `to`; returns how many it
 // copied. The getc_unlocked of glibc reads those bytes one at a time through
-// the same two pointers; one search and one copy do it for the whole line.
+// the same two pointers; a search and a copy do it for the whole line (a
+// typed line is short: sixteen bytes at a time first, without calls).
 // Elsewhere it copies none and leaves the line to getc_unlocked.
 size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
     *newline = 0;
@@ -112,11 +136,15 @@ size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
     char *at = from->_IO_read_ptr, *held_end = from->_IO_read_end;
     if (at >= held_end) return 0;  // nothing read ahead: getc_unlocked's own test
     size_t look = std::min(size_t(held_end - at), room);
-    const char *line_end = static_cast<const char *>(memchr(at, '\n', look));
-    size_t taken = line_end ? size_t(line_end - at) : look;
-    memcpy(to, at, taken);
-    from->_IO_read_ptr = at + taken + (line_end ? 1 : 0);
-    *newline = line_end != nullptr;
+    size_t taken = sixteen_at_once ? copy_sixteens_to_newline(at, to, look, newline) : 0;
+    if (!*newline) {
+        const char *line_end = static_cast<const char *>(memchr(at + taken, '\n', look - taken));
+        size_t rest = line_end ? size_t(line_end - (at + taken)) : look - taken;
+        memcpy(to + taken, at + taken, rest);
+        taken += rest;
+        *newline = line_end != nullptr;
+    }
+    from->_IO_read_ptr = at + taken + (*newline ? 1 : 0);
     return taken;
 #else
     (void)from, (void)to, (void)room;
@@ -153,10 +181,6 @@ size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
     if (c == EOF && kept == 0 && !cut) return -1;
     if (!cut && kept > 0 && line[kept - 1] == '\r') kept--;
     return long(kept);
-}
-
-const unsigned char *line_bytes(const char *line, size_t from) {
-    return reinterpret_cast<const unsigned char *>(line) + from;
 }
 
 // At a terminal the text follows the locale's character set, and the
