@@ -160,13 +160,13 @@ size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
     FILE *from = in();
     // What the stream holds read ahead, then a byte read from the file (or
     // its end), and so on, until the line is complete or fills `size`.
-    // Without the stream's lock: korvel has one thread.
+    // Without the streams' locks: korvel has one thread.
     int newline = 0;
     size_t kept = take_read_ahead(from, line, size, &newline);
     // A line held whole in the read-ahead is read without waiting (a
     // terminal's reader is still shown the text at once).
     if ((!newline || screen.typed_shown) && !input_waiting()) flush_output();
-    else if (ferror(screen.stream)) output_failed(EIO);
+    else if (ferror_unlocked(screen.stream)) output_failed(EIO);
     written_at_input = written_at_check = plain_written(screen);
     int c = newline ? '\n' : 0, cut = 0;
     while (!newline && kept < size) {
