@@ -18,10 +18,18 @@ int showingdebug;
 // end one column short of its edge, so that words break at spaces there too.
 static const int widest_line = 79;
 
+// Worked out again only when the screen's width changes: the scan then
+// takes it as a value kept in memory, which its loop handles better than the
+// sums and bounds worked out at every call.
 static int wrap_width(void) {
-    int width = dev->columns() - 1;
-    if (width > widest_line) return widest_line;
-    return width > 1 ? width : 1;
+    static int columns_seen = -1, width_seen;
+    int columns = dev->columns();
+    if (columns != columns_seen) {
+        int width = columns - 1;
+        width_seen = width > widest_line ? widest_line : width > 1 ? width : 1;
+        columns_seen = columns;
+    }
+    return width_seen;
 }
 static const int stored_end = 0xE0;  // the stored byte that ends an encoded text
 
