@@ -134,6 +134,11 @@ constexpr bool sixteen_at_once = true;
 constexpr bool sixteen_at_once = false;
 #endif
 
+// The number of the highest bit set in mask (not 0): 31 - countl_zero, which
+// for a 32-bit word is also 31 ^ countl_zero, the form the compiler makes
+// one instruction of.
+inline int highest_set_bit(unsigned mask) { return 31 ^ std::countl_zero(mask); }
+
 // Sixteen bytes at p, one bit for each in the order of memory: in `below`
 // those below b (1 or more), in `equal` those that are b.
 inline void sixteen_below_and_equal(const uint8_t *p, uint8_t b, unsigned &below, unsigned &equal) {

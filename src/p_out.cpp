@@ -249,10 +249,10 @@ static byte *scan_sixteen_at_a_time(byte *p, byte *end, byte *&space) {
         if (below) {
             unsigned stop = unsigned(std::countr_zero(below));
             spaces &= (1u << stop) - 1;
-            if (spaces) space = p + 31 - std::countl_zero(spaces);
+            if (spaces) space = p + highest_set_bit(spaces);
             return p + stop;
         }
-        if (spaces) space = p + 31 - std::countl_zero(spaces);
+        if (spaces) space = p + highest_set_bit(spaces);
         p += 16;
         if (p == end) return p;
     }
