@@ -95,10 +95,17 @@ static void check_screen_full(int rows) {
 static void next_row(void) {
     int rows = dev->rows();
     cx = 0;
-    if (cy >= rows) cy = rows - 1;  // a screen that shrank: from its last row
-    cy++;
     dev->new_row();
-    scroll_into_screen(rows);  // once at most: the cursor is one row below the screen at most
+    // The row below, or, at the bottom row (or below that on a screen that
+    // shrank), the bottom row once the screen has scrolled.
+    if (cy + 1 < rows) {
+        cy++;
+    } else if (rows > 0) {
+        cy = rows - 1;
+        scroll_screen(rows);
+    } else {
+        cy = rows;  // a screen without rows
+    }
     check_screen_full(rows);
 }
 

@@ -156,6 +156,18 @@ TEST_F(ScreenWriter, GotoxyScrollsARowBeyondTheBottom) {
     EXPECT_EQ(row_text(1), "");  // "move" went up and out twice over
 }
 
+TEST_F(ScreenWriter, ANewRowOnAScreenThatShrankIsItsLastRowAfterOneScroll) {
+    grf_printf("top\nnext");
+    grf_gotoxy(0, 24);
+    grid_rows = 20;  // the terminal lost five rows below the cursor
+    grf_newline();
+    EXPECT_EQ(cy, 19);
+    EXPECT_EQ(row_text(0), "next");  // one row went up
+    grf_newline();
+    EXPECT_EQ(cy, 19);
+    EXPECT_EQ(row_text(0), "");
+}
+
 TEST_F(ScreenWriter, ClampsAColumnBeyondTheEdgeAndATextTopBeyondTheLastRow) {
     grf_gotoxy(500, 3);
     grf_putchar('x');
