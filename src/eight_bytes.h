@@ -86,25 +86,39 @@ inline sixteen_bytes load_sixteen(const uint8_t *p) {
 
 inline void store_sixteen(uint8_t *p, sixteen_bytes v) { memcpy(p, &v, sizeof v); }
 
-// One bit for each of the sixteen bytes at p, in the order of memory, set
-// for those that are neither an ASCII letter (either case), nor the space,
-// nor one of the run from `from` to from + span (within 32 to 127).
-inline unsigned sixteen_not_letter_space_or_in(const uint8_t *p, uint8_t from, uint8_t span) {
+// A run of codes from `from` to from + span (within 32 to 127), with the two
+// vectors that sixteen_not_letter_space_or_in tests it with, made once.
+struct sixteen_run {
+    uint8_t from, span;
+    sixteen_bytes to_lowest;  // 128 - from in each byte: from moves to -128
+    sixteen_bytes past;       // -128 + span + 1 in each byte: the first code past the run, moved
+};
+
+inline sixteen_run make_sixteen_run(uint8_t from, uint8_t span) {
+    sixteen_run run{from, span, {}, {}};
+    run.to_lowest += uint8_t(128 - from);
+    run.past += uint8_t(-128 + span + 1);
+    return run;
+}
+
+// One bit for each of the sixteen bytes v, in the order of memory, set for
+// those that are neither an ASCII letter (either case), nor the space, nor
+// one of the run.
+inline unsigned sixteen_not_letter_space_or_in(sixteen_bytes bytes, const sixteen_run &run) {
 #if defined(__SSE2__)
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i v = __m128i(bytes);
     // Each test moves its codes to the lowest signed bytes (from -128 on)
     // and takes those below the first code past them.
     __m128i folded = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(128 - 'a')));
     __m128i letter = _mm_cmpgt_epi8(_mm_set1_epi8(char(-128 + 26)), folded);
     __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(char(128 - from)));
-    __m128i in = _mm_cmpgt_epi8(_mm_set1_epi8(char(-128 + span + 1)), moved);
+    __m128i in = _mm_cmpgt_epi8(__m128i(run.past), _mm_add_epi8(v, __m128i(run.to_lowest)));
     return ~unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, space), in))) & 0xFFFFu;
 #else
     unsigned marks = 0;
     for (int k = 0; k < 16; k++) {
-        uint8_t c = p[k];
-        bool kept = uint8_t((c | 0x20) - 'a') <= 25 || c == ' ' || uint8_t(c - from) <= span;
+        uint8_t c = bytes[k];
+        bool kept = uint8_t((c | 0x20) - 'a') <= 25 || c == ' ' || uint8_t(c - run.from) <= run.span;
         marks |= unsigned(!kept) << k;
     }
     return marks;

@@ -249,10 +249,10 @@ static int is_shown(byte c) { return c >= 32 && c <= 163; }
 static int letters_as_themselves = 1;
 
 // With them, sixteen at a time, the run of codes around the dot that the
-// table shows as themselves, from same_from to same_from + same_span: most of
-// a text's punctuation and its digits ("'" to "?" in layout A). Set with
-// letters_as_themselves; the identity table starts it at 32 to 127.
-static byte same_from = 32, same_span = 127 - 32;
+// table shows as themselves: most of a text's punctuation and its digits
+// ("'" to "?" in layout A). Set with letters_as_themselves; the identity
+// table starts it at 32 to 127.
+static sixteen_run same_run = make_sixteen_run(32, 127 - 32);
 
 // The byte the screen shows for code c, if it is a character; -1 if not.
 static int shown_or_none(byte c) {
@@ -301,12 +301,13 @@ static uint64_t first_marks(uint64_t marks, long wanted) {
     return look_up_marked(p, k, first_marks(eight_not_letter_or_space(v), wanted), cells);
 }
 
-// The same for sixteen codes (`wanted` 1 to 16), those of the run from
-// `from` to from + span copied as they are as well.
+// The same for sixteen codes (`wanted` 1 to 16), those of the run `same`
+// copied as they are as well.
 [[gnu::always_inline]] inline static long translate_sixteen(const byte *p, long k, byte *cells, long wanted,
-                                                            byte from, byte span) {
-    store_sixteen(cells + k, load_sixteen(p + k));
-    unsigned marks = sixteen_not_letter_space_or_in(p + k, from, span);
+                                                            const sixteen_run &same) {
+    sixteen_bytes codes = load_sixteen(p + k);
+    store_sixteen(cells + k, codes);
+    unsigned marks = sixteen_not_letter_space_or_in(codes, same);
     if (wanted < 16) marks &= (1u << wanted) - 1;
     for (; marks; marks &= marks - 1) {
         unsigned i = unsigned(std::countr_zero(marks));
@@ -333,10 +334,10 @@ static uint64_t first_marks(uint64_t marks, long wanted) {
         return stop >= 0 ? stop : n;
     }
     long k = n % 16;
-    byte from = same_from, span = same_span;  // in registers: the stores to cells could change them
-    if (k > 0 && (stop = translate_sixteen(p, 0, cells, k, from, span)) >= 0) return stop;
+    const sixteen_run same = same_run;  // in registers: the stores to cells could change it
+    if (k > 0 && (stop = translate_sixteen(p, 0, cells, k, same)) >= 0) return stop;
     for (; k < n; k += 16)
-        if ((stop = translate_sixteen(p, k, cells, 16, from, span)) >= 0) return stop;
+        if ((stop = translate_sixteen(p, k, cells, 16, same)) >= 0) return stop;
     return n;
 }
 
@@ -606,8 +607,7 @@ void translation_table_changed(void) {
         while (from > 32 && translation_table[from - 1] == from - 1) from--;
         while (to < 127 && translation_table[to + 1] == to + 1) to++;
     }
-    same_from = byte(from);
-    same_span = byte(to - from);
+    same_run = make_sixteen_run(byte(from), byte(to - from));
 }
 
 // ===========================================================================
