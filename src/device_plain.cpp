@@ -278,7 +278,7 @@ int plain_typed_run(const char **keys) {
     // the line are the buffer's own, only looked at: the run stops at the
     // line's end.
     while (eight_low_first && to < pending_length && to + 16 <= sizeof pending) {
-        int printable = sixteen_printable_prefix(line_bytes(pending, to));
+        int printable = sixteen_printable_prefix(load_sixteen(line_bytes(pending, to)));
         to = std::min(to + size_t(printable), pending_length);
         if (printable < 16) break;
     }

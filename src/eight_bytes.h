@@ -125,17 +125,19 @@ inline unsigned sixteen_not_letter_space_or_in(sixteen_bytes bytes, const sixtee
 #endif
 }
 
-// How many of the sixteen bytes at p come before the first outside 32 to 126
-// (16 if none is); only where eight_low_first.
-inline int sixteen_printable_prefix(const uint8_t *p) {
+// How many of the sixteen bytes come before the first outside 32 to 126 (16
+// if none is); only where eight_low_first.
+inline int sixteen_printable_prefix(sixteen_bytes bytes) {
 #if defined(__SSE2__)
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i v = __m128i(bytes);
     // Signed, the bytes from 128 up are below 32 as well.
     __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(_mm_set1_epi8(32), v), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
     return std::countr_zero(unsigned(_mm_movemask_epi8(outside)) | 0x10000u);
 #else
-    int first = eight_unmarked_prefix(eight_outside_32_to_126(load_eight(p)));
-    return first < 8 ? first : 8 + eight_unmarked_prefix(eight_outside_32_to_126(load_eight(p + 8)));
+    uint64_t halves[2];
+    memcpy(halves, &bytes, sizeof halves);
+    int first = eight_unmarked_prefix(eight_outside_32_to_126(halves[0]));
+    return first < 8 ? first : 8 + eight_unmarked_prefix(eight_outside_32_to_126(halves[1]));
 #endif
 }
 

@@ -97,20 +97,28 @@ template <int width>
 [[gnu::always_inline]] inline void copy_printable(const cell_text *texts, const uint8_t *&codes, const uint8_t *end,
                                                   char *&out) {
     if (end - codes < width) return;
-    auto prefix = [](const uint8_t *p) {
-        return width == 16 ? sixteen_printable_prefix(p) : printable_prefix(load_eight(p));
+    // Each `width` codes are loaded once, for the copy and the test.
+    auto load = [](const uint8_t *p) {
+        if constexpr (width == 16) return load_sixteen(p);
+        else return load_eight(p);
+    };
+    auto prefix = [](auto v) {
+        if constexpr (width == 16) return sixteen_printable_prefix(v);
+        else return printable_prefix(v);
     };
     const uint8_t *last = end - width;  // one compare a step
     while (codes <= last) {
-        memcpy(out, codes, width);
-        int printable = prefix(codes);
+        auto v = load(codes);
+        memcpy(out, &v, width);
+        int printable = prefix(v);
         out += printable;
         codes += printable;
         if (printable < width) out = copy_cell(texts, *codes++, out);
     }
-    if (codes < end && prefix(last) == width) {
+    auto v = load(last);
+    if (codes < end && prefix(v) == width) {
         long rest = end - codes;
-        memcpy(out - (width - rest), last, width);
+        memcpy(out - (width - rest), &v, width);
         out += rest;
         codes = end;
     }
