@@ -323,8 +323,9 @@ static uint64_t first_marks(uint64_t marks, long wanted) {
 // (sixteen at a time, those of the dot's run not either).
 // When n is no multiple of the step, the first step's codes are copied but
 // only the first n % step of them looked up: whole steps begin there.
-// Out of line: the tests' constants then stay in registers.
-[[gnu::noinline]] static long translate_characters(const byte *p, long n, byte *cells) {
+// Inlined where it is called: the run's vectors come made, and a call for
+// each run would cost more than loading the tests' constants there.
+[[gnu::always_inline]] inline static long translate_characters(const byte *p, long n, byte *cells) {
     if (!eight_low_first || !letters_as_themselves || n < 8) return translate_each(p, n, cells);
     long stop;
     if (n < 16) {  // eight at a time: the first few, then eight
