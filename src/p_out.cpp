@@ -242,8 +242,9 @@ static void cut_line(int &diff, int line_width) {
 // where it stopped.
 static byte *scan_sixteen_at_a_time(byte *p, byte *end, byte *&space) {
     if (!sixteen_at_once || end - p < 16) return p;
+    byte *last = end - 16;
     for (;;) {
-        if (end - p < 16) p = end - 16;
+        if (p > last) p = last;
         unsigned below, spaces;
         sixteen_below_and_equal(p, ' ', below, spaces);
         if (below) {
