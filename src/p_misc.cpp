@@ -57,22 +57,43 @@ void fill_whato_flags(void) {
     flag[57] = objweight[o] & 0x80;
 }
 
-int weight_in(int locno) {
-    int sum = 0;
-    for (int i = 0; i < n_obj; i++) {
-        if (objpos[i] != locno) continue;
-        sum += objweight[i] & 0x7F;
-        // At most 16 nested containers, so a container inside itself ends.
-        if ((objweight[i] & 0x40) && loopin <= 15) {
-            loopin++;
-            sum += weight_in(i);
-            loopin--;
-        }
+// Object i's own weight, and what it holds when it is a container.
+static int weight_with_contents(int i) {
+    int sum = objweight[i] & 0x7F;
+    // At most 16 nested containers, so a container inside itself ends.
+    if ((objweight[i] & 0x40) && loopin <= 15) {
+        loopin++;
+        sum += weight_in(i);
+        loopin--;
     }
     return sum;
 }
 
-int carried_weight(void) { return weight_in(254) + weight_in(253); }
+int weight_in(int locno) {
+    int sum = 0;
+    for (int i = 0; i < n_obj; i++)
+        if (objpos[i] == locno) sum += weight_with_contents(i);
+    return sum;
+}
+
+// Both positions in one pass, sixteen at a time: GET asks for it, and most
+// objects are neither carried nor worn.
+int carried_weight(void) {
+    int sum = 0;
+    for (int i = 0; i < n_obj; i += 16) {
+        // n_obj is below 256, so the sixteen read lie within objpos.
+        unsigned below_worn, worn, below_255, at_255;
+        sixteen_below_and_equal(objpos + i, 253, below_worn, worn);
+        sixteen_below_and_equal(objpos + i, 255, below_255, at_255);
+        // 253 and 254, one bit each in the order of the objects.
+        for (unsigned marks = below_255 & ~below_worn; marks != 0; marks &= marks - 1) {
+            int obj = i + std::countr_zero(marks);
+            if (obj >= n_obj) break;
+            sum += weight_with_contents(obj);
+        }
+    }
+    return sum;
+}
 
 // Eight positions at a time: the walk asks for it after every description.
 int count_in(int locno) {

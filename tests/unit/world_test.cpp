@@ -160,6 +160,27 @@ TEST(WorldWeights, CountsTellApartPositionsThatDifferInTheHighBitAlone) {
     n_obj = saved_count;
 }
 
+TEST(WorldWeights, CarriedWeightHoldsForEveryNumberOfObjects) {
+    set_world(1);
+    const int saved_count = n_obj;
+    // Positions 252 to 255 in turn, object i weighing i % 5 + 1: only 253 and
+    // 254 weigh, and nothing beyond the object count.
+    for (int i = 0; i < 256; i++) {
+        objpos[i] = byte(252 + i % 4);
+        objweight[i] = byte(i % 5 + 1);
+    }
+    for (int count : {1, 2, 3, 15, 16, 17, 31, 32, 33, 255}) {
+        SCOPED_TRACE(count);
+        n_obj = count;
+        int want = 0;
+        for (int i = 0; i < count; i++)
+            if (i % 4 == 1 || i % 4 == 2) want += i % 5 + 1;
+        EXPECT_EQ(carried_weight(), want);
+        EXPECT_EQ(carried_weight(), weight_in(253) + weight_in(254));
+    }
+    n_obj = saved_count;
+}
+
 TEST(WorldPresence, Cases) {
     struct row {
         int position, here, want;
