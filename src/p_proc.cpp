@@ -147,16 +147,18 @@ const condact_row condact[108] = {
 struct table_view {
     const decoded_entry *entries;
     const table_index *index;  // its entries by verb, for a walk that matches the sentence
-    verb_entries candidates;   // the entries that `verb` may run, from entry `asked` on
+    // The entries that `verb` may run, from the one last looked at on. A verb
+    // of -1 has them looked up: at the walk's start, and when DOALL's passes
+    // go back to an earlier entry; otherwise the walk only moves forward.
+    verb_entries candidates;
     int verb;
-    long asked;
 };
 
 static table_view view_of(int np, int depth) {
     const byte *table = pro[np & 0xFF];
     const decoded_entry *entries = decoded_table(np, table, depth);
     const table_index *index = must_match == 1 ? table_index_of(np, table) : nullptr;
-    return {entries, index, {}, -1, 0};
+    return {entries, index, {}, -1};
 }
 
 static int word_matches(int entry_word, int sentence_word) {
@@ -168,7 +170,7 @@ static int word_matches(int entry_word, int sentence_word) {
 // sentence's words stay the same throughout; between two calls they may not.
 static long next_matching(table_view &t, long entry) {
     int verb = flag[33], noun = flag[34];
-    if (t.index && (verb != t.verb || entry < t.asked)) {
+    if (t.index && verb != t.verb) {
         t.candidates = entries_for_verb(t.index, verb, entry);
         t.verb = verb;
     }
@@ -176,10 +178,7 @@ static long next_matching(table_view &t, long entry) {
         if (t.index) entry = next_entry(t.candidates, entry);
         const decoded_entry &e = t.entries[entry];
         // The index's candidates all answer to the verb.
-        if (e.verb == 0 || ((t.index || word_matches(e.verb, verb)) && word_matches(e.noun, noun))) {
-            t.asked = entry;
-            return entry;
-        }
+        if (e.verb == 0 || ((t.index || word_matches(e.verb, verb)) && word_matches(e.noun, noun))) return entry;
     }
 }
 
@@ -272,6 +271,7 @@ int do_process(int np) {
             if (!next_doall_object()) break;
             continue_process = 1;
             entry = doall_resp;
+            t.verb = -1;  // back to an earlier entry: its candidates are looked up anew
             continue;
         }
         if (is_doall == np + 1) is_doall = 0;
