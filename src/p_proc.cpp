@@ -154,10 +154,10 @@ struct table_view {
     int verb;
 };
 
-static table_view view_of(int np, int depth) {
+static table_view view_of(int np, int depth, bool matching) {
     const byte *table = pro[np & 0xFF];
     const decoded_entry *entries = decoded_table(np, table, depth);
-    const table_index *index = must_match == 1 ? table_index_of(np, table) : nullptr;
+    const table_index *index = matching ? table_index_of(np, table) : nullptr;
     return {entries, index, {}, -1};
 }
 
@@ -197,8 +197,9 @@ static void run_condact(const decoded_condact &c) {
 }
 
 // Runs the condacts of one entry, from its list read once, until the list
-// ends or a handler ends the entry.
-static void run_entry(const decoded_entry &e) {
+// ends or a handler ends the entry. Inline in both forms of the walk: a call
+// for each entry costs more than the copy.
+static inline void run_entry(const decoded_entry &e) {
     continue_response = 1;
     if (e.list == nullptr) return run_list_bytes(img_ptr(e.address));
     for (const decoded_condact *c = e.list; c->execute != nullptr; c++) {
@@ -237,27 +238,21 @@ static int doall_spent_at = -1;
 // it. Kept beside the other engine state so that a run can start afresh.
 int looping;
 
-int do_process(int np) {
-    if (debug != 0) debug_walk_banner(np);
-    int callers_first = first;
-    first = 0;
-    continue_process = 1;
-    current_proc = np;
-    if (looping == 0) is_doall = 0;
-    if (looping >= most_walks) {
-        first = callers_first;
-        return 0;
-    }
-    looping++;
-
-    table_view t = view_of(np, looping - 1);
+// Walks table np from its first entry at the level `looping` - 1, running
+// the entries that match the sentence or, without `matching`, every entry;
+// 1 when it stopped or made DOALL passes. must_match stays the same
+// throughout a walk, so each form is its own loop: the one that runs every
+// entry keeps less between the entries, and neither asks must_match again.
+template <bool matching>
+static int walk(int np) {
+    table_view t = view_of(np, looping - 1, matching);
     long entry = 0;
     long doall_resp = -1;  // where the DOALL passes of this walk restart
     int passes_due = 0;
     for (;;) {
         while (continue_process == 1) {
             // The entries from `entry` up to `next` were looked at and passed over.
-            long next = must_match == 1 ? next_matching(t, entry) : entry;
+            long next = matching ? next_matching(t, entry) : entry;
             const decoded_entry &e = t.entries[next];
             // The DOALL passes restart at the first entry looked at after it, if any.
             if (is_doall == np + 1 && doall_resp < 0 && (next > entry || e.verb != 0)) doall_resp = entry;
@@ -278,11 +273,26 @@ int do_process(int np) {
         break;
     }
     int stopped = continue_process != 1;
+    return passes_due || stopped ? 1 : 0;
+}
 
+int do_process(int np) {
+    if (debug != 0) debug_walk_banner(np);
+    int callers_first = first;
+    first = 0;
+    continue_process = 1;
+    current_proc = np;
+    if (looping == 0) is_doall = 0;
+    if (looping >= most_walks) {
+        first = callers_first;
+        return 0;
+    }
+    looping++;
+    int result = must_match == 1 ? walk<true>(np) : walk<false>(np);
     looping--;
     if (looping == 0) is_doall = 0;
     first = callers_first;
-    return passes_due || stopped ? 1 : 0;
+    return result;
 }
 
 // PROCESS: runs another table as a subroutine. The caller's entry goes on
