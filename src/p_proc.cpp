@@ -20,7 +20,8 @@ int f = 34;
 int autodebug;
 // Per walk: 1 between the debugger's entry line and the first condact prompt
 // of that entry, which then continues the entry line instead of starting its
-// own. Each walk keeps its own; do_process puts the caller's back.
+// own. Each walk keeps its own; PROCESS puts the caller's back (between the
+// turn loop's walks nothing reads it).
 static int first;
 
 // The condact table: every code of the process-table bytecode, with the name
@@ -278,20 +279,15 @@ static int walk(int np) {
 
 int do_process(int np) {
     if (debug != 0) debug_walk_banner(np);
-    int callers_first = first;
     first = 0;
     continue_process = 1;
     current_proc = np;
     if (looping == 0) is_doall = 0;
-    if (looping >= most_walks) {
-        first = callers_first;
-        return 0;
-    }
+    if (looping >= most_walks) return 0;
     looping++;
     int result = must_match == 1 ? walk<true>(np) : walk<false>(np);
     looping--;
     if (looping == 0) is_doall = 0;
-    first = callers_first;
     return result;
 }
 
@@ -299,11 +295,12 @@ int do_process(int np) {
 // unless the table ended with NOTDONE (or a refused object action); a request
 // to describe ends the caller's table too, up to the turn loop.
 void c_process(void) {
-    int caller = current_proc;
+    int caller = current_proc, callers_first = first;
     // Cleared first as well, so that only the called table's own ending counts.
     notdone = 0;
     do_process(p1);
     current_proc = caller;
+    first = callers_first;
     continue_process = must_desc == 0 ? 1 : 0;
     continue_response = continue_process == 1 && notdone == 0 ? 1 : 0;
     notdone = 0;

@@ -166,6 +166,16 @@ TEST_F(Debugger, NStopsAtTheBannerOfAProcessCalledFromTheTable) {
                           "MES     0               F 34=0    > \n");
 }
 
+TEST_F(Debugger, AfterAProcessTheCallersNextPromptStartsItsOwnLine) {
+    // Table 6's entry has no condacts: its line waits for a prompt that never
+    // comes, and the caller's next prompt does not continue it.
+    play(std::string(debug_adventure) + "/PRO 5\n> _ _ PROCESS 6 MES 0\n/PRO 6\n> _ _\n", "\n\n");
+    debug = 1;
+    run(5);
+    EXPECT_EQ(on_screen(), rule + banner(5) + "*       *       PROCESS 6               F 34=0    > \n" + banner(6) +
+                               "*       *       \n" + indent + "MES     0               F 34=0    > \n");
+}
+
 TEST_F(Debugger, GStopsEverythingUntilDebugIsTypedAgain) {
     step("G\nDEBUG\nMIRAR\n\n\n");
     run(1);
