@@ -95,13 +95,19 @@ int carried_weight(void) {
     return sum;
 }
 
-// Eight positions at a time: the walk asks for it after every description.
+// Sixteen positions at a time: the walk asks for it after every description.
 int count_in(int locno) {
     if (locno < 0 || locno > 255) return 0;  // no position lies outside a byte
-    int count = 0, i = 0;
-    for (; i + 8 <= n_obj; i += 8) count += eight_count_equal(load_eight(objpos + i), byte(locno), 8);
-    // n_obj is below 256, so the last eight read lie within objpos.
-    if (i < n_obj) count += eight_count_equal(load_eight(objpos + i), byte(locno), n_obj - i);
+    int count = 0;
+    for (int i = 0; i < n_obj; i += 16) {
+        // n_obj is below 256, so the sixteen read lie within objpos.
+        // The test takes 1 or more: position 0 is the one below 1.
+        unsigned below, equal;
+        sixteen_below_and_equal(objpos + i, byte(locno == 0 ? 1 : locno), below, equal);
+        unsigned at = locno == 0 ? below : equal;
+        if (n_obj - i < 16) at &= (1u << (n_obj - i)) - 1;  // only objects count
+        for (; at != 0; at &= at - 1) count++;
+    }
     return count;
 }
 

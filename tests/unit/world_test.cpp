@@ -160,6 +160,21 @@ TEST(WorldWeights, CountsTellApartPositionsThatDifferInTheHighBitAlone) {
     n_obj = saved_count;
 }
 
+TEST(WorldWeights, CountsHoldForPositionZero) {
+    set_world(1);
+    const int saved_count = n_obj;
+    // Every fourth object at location 0, the others at 1.
+    for (int i = 0; i < 256; i++) objpos[i] = byte(i % 4 == 0 ? 0 : 1);
+    for (int count : {1, 2, 15, 16, 17, 33, 255}) {
+        SCOPED_TRACE(count);
+        n_obj = count;
+        int at_0 = (count + 3) / 4;
+        EXPECT_EQ(count_in(0), at_0);
+        EXPECT_EQ(count_in(1), count - at_0);
+    }
+    n_obj = saved_count;
+}
+
 TEST(WorldWeights, CarriedWeightHoldsForEveryNumberOfObjects) {
     set_world(1);
     const int saved_count = n_obj;
