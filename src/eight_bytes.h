@@ -63,17 +63,6 @@ inline uint64_t eight_printable_upper(uint64_t v) {
     return v - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
 }
 
-// How many of the first n (1 to 8) of the eight bytes in memory are b,
-// exactly: each byte's low seven bits are summed apart from its high bit, so
-// nothing carries from byte to byte.
-inline int eight_count_equal(uint64_t v, uint8_t b, int n) {
-    uint64_t x = v ^ (eight_ones * b);  // a byte that is b becomes 0
-    uint64_t low_seven = eight_ones * 0x7F;
-    uint64_t zero = ~(((x & low_seven) + low_seven) | x | low_seven);  // the high bit of each 0 byte
-    zero &= eight_low_first ? ~uint64_t(0) >> (64 - 8 * n) : ~uint64_t(0) << (64 - 8 * n);
-    return int(((zero >> 7) * eight_ones) >> 56);  // the 0-or-1 bytes summed into the top one
-}
-
 // Sixteen bytes at once, as a vector of the compiler's (GCC and Clang: SSE2
 // on x86-64, plain word operations where a machine has no such vectors).
 typedef uint8_t sixteen_bytes __attribute__((vector_size(16)));
