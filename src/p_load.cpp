@@ -251,11 +251,16 @@ static load_failure read_any_image(const std::vector<byte> &bytes, const std::st
 static const size_t largest_file = 16u << 20;
 
 static load_failure read_whole(FILE *file, std::vector<byte> &bytes) {
-    byte chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (bytes.size() + got > largest_file) return load_fail(LOAD_BAD_FORMAT, "larger than 16 MB");
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    // Straight into `bytes`, a piece at a time: a file is read at every start,
+    // and a copy on the way would be memory the start-up touches twice.
+    const size_t piece = 65536;
+    for (;;) {
+        size_t had = bytes.size();
+        bytes.resize(had + piece);
+        size_t got = fread(bytes.data() + had, 1, piece, file);
+        bytes.resize(had + got);
+        if (bytes.size() > largest_file) return load_fail(LOAD_BAD_FORMAT, "larger than 16 MB");
+        if (got < piece) break;
     }
     if (ferror(file)) return load_fail(LOAD_CANNOT_OPEN, "%s", strerror(errno));
     return LOAD_OK;
