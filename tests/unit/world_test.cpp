@@ -131,18 +131,22 @@ TEST(WorldWeights, OnlyObjectsBelowTheCountAreWeighedAndCounted) {
 TEST(WorldWeights, CountsHoldForEveryNumberOfObjects) {
     set_world(1);
     const int saved_count = n_obj;
-    // Every third object at location 5, the others at 6, up to position 255:
-    // what lies beyond the object count must not be counted.
-    for (int i = 0; i < 256; i++) objpos[i] = byte(i % 3 == 0 ? 5 : 6);
-    for (int count : {1, 7, 8, 9, 16, 17, 255}) {
-        SCOPED_TRACE(count);
-        n_obj = count;
-        int at_5 = (count + 2) / 3;
-        EXPECT_EQ(count_in(5), at_5);
-        EXPECT_EQ(count_in(6), count - at_5);
-        EXPECT_EQ(count_in(5 + 256), 0);
-        EXPECT_EQ(count_in(-1), 0);
+    // Every third object at one location, the others at the next, up to
+    // position 255: what lies beyond the object count must not be counted.
+    // Location 0 as well, which the sixteen-at-once test takes as the one below 1.
+    for (byte here : {byte(5), byte(0)}) {
+        const byte next = byte(here + 1);
+        for (int i = 0; i < 256; i++) objpos[i] = i % 3 == 0 ? here : next;
+        for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 33, 255}) {
+            SCOPED_TRACE("location " + std::to_string(here) + ", " + std::to_string(count) + " objects");
+            n_obj = count;
+            int at_here = (count + 2) / 3;
+            EXPECT_EQ(count_in(here), at_here);
+            EXPECT_EQ(count_in(next), count - at_here);
+        }
     }
+    EXPECT_EQ(count_in(5 + 256), 0);
+    EXPECT_EQ(count_in(-1), 0);
     n_obj = saved_count;
 }
 
@@ -156,21 +160,6 @@ TEST(WorldWeights, CountsTellApartPositionsThatDifferInTheHighBitAlone) {
         SCOPED_TRACE(count);
         n_obj = count;
         for (int k = 0; k < 4; k++) EXPECT_EQ(count_in(places[k]), (count + 3 - k) / 4) << int(places[k]);
-    }
-    n_obj = saved_count;
-}
-
-TEST(WorldWeights, CountsHoldForPositionZero) {
-    set_world(1);
-    const int saved_count = n_obj;
-    // Every fourth object at location 0, the others at 1.
-    for (int i = 0; i < 256; i++) objpos[i] = byte(i % 4 == 0 ? 0 : 1);
-    for (int count : {1, 2, 15, 16, 17, 33, 255}) {
-        SCOPED_TRACE(count);
-        n_obj = count;
-        int at_0 = (count + 3) / 4;
-        EXPECT_EQ(count_in(0), at_0);
-        EXPECT_EQ(count_in(1), count - at_0);
     }
     n_obj = saved_count;
 }
