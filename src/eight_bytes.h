@@ -90,7 +90,7 @@ inline sixteen_run make_sixteen_run(uint8_t from, uint8_t span) {
     return run;
 }
 
-// One bit for each of the sixteen bytes v, in the order of memory, set for
+// One bit for each of the sixteen bytes, in the order of memory, set for
 // those that are neither an ASCII letter (either case), nor the space, nor
 // one of the run.
 inline unsigned sixteen_not_letter_space_or_in(sixteen_bytes bytes, const sixteen_run &run) {
