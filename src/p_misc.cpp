@@ -106,6 +106,8 @@ int count_in(int locno) {
         sixteen_below_and_equal(objpos + i, byte(locno == 0 ? 1 : locno), below, equal);
         unsigned at = locno == 0 ? below : equal;
         if (n_obj - i < 16) at &= (1u << (n_obj - i)) - 1;  // only objects count
+        // One step per object there (few): cheaper than std::popcount's word
+        // arithmetic where the machine has no such instruction.
         for (; at != 0; at &= at - 1) count++;
     }
     return count;
