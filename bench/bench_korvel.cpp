@@ -5,7 +5,7 @@
 // folder; the plain device writes to /dev/null.
 
 #include "builder.h"
-#include "device.h"
+#include "front/device.h"
 #include "korvel.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 
 #include "exercise.h"
 
-#include "device.h"
+#include "front/device.h"
 #include "fresh_state.h"
 #include "korvel.h"
 #include "work_budget.h"

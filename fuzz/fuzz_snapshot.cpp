@@ -14,7 +14,7 @@
 
 #include "exercise.h"
 
-#include "device.h"
+#include "front/device.h"
 #include "korvel.h"
 
 #include <cstdint>

@@ -9,9 +9,9 @@
 
 #include "exercise.h"
 
-#include "device.h"
+#include "front/device.h"
 #include "korvel.h"
-#include "tape.h"
+#include "files/tape.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "whole_program.h"
 
 #include "builder.h"
-#include "device.h"
+#include "front/device.h"
 #include "fresh_state.h"
 #include "korvel.h"
 

@@ -49,14 +49,14 @@ fi
 
 version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sources=()
-for f in src/*.cpp web/*.cpp; do
-  case $f in src/device_curses*.cpp | src/tape_library_dl.cpp) continue ;; esac  # the page links libspectrum in
+for f in $(find src -name '*.cpp' | sort) web/*.cpp; do
+  case $f in src/front/curses/* | src/files/tape_library_dl.cpp ) continue ;; esac  # the page links libspectrum in
   sources+=("$f")
 done
 
 cxxflags=(-std=c++20 -O2 -Wall -Wextra -Isrc -I"$libspectrum/include" "-DKORVEL_VERSION=\"$version\"")
 # A source is compiled again only when it or any header is newer than its object.
-newest_header=$(ls -t src/*.h | head -1)
+newest_header=$(ls -t $(find src -name '*.h') | head -1)
 objects=()
 for src in "${sources[@]}"; do
   obj="$out/obj/$(echo "${src%.cpp}" | tr / _).o"

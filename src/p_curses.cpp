@@ -4,10 +4,10 @@
 // logic drives the curses screen and the plain stream.
 
 #include "korvel.h"
-#include "layout.h"
-#include "device.h"
-#include "eight_bytes.h"
-#include "screen_pause.h"
+#include "player/layout.h"
+#include "front/device.h"
+#include "lookup/sixteen_bytes.h"
+#include "player/screen_pause.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // p_load - reads a Spectrum 48K snapshot into the image and builds the adventure database.
 
 #include "korvel.h"
-#include "condact_lists.h"
-#include "tape.h"
-#include "decoded_texts.h"
-#include "table_index.h"
-#include "voc_index.h"
+#include "lookup/condact_lists.h"
+#include "files/tape.h"
+#include "lookup/decoded_texts.h"
+#include "lookup/table_index.h"
+#include "lookup/voc_index.h"
 
 #include <sys/stat.h>
 

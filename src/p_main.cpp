@@ -1,11 +1,11 @@
 // p_main - the program entry, its options, and the globals that every module shares.
 
 #include "korvel.h"
-#include "device.h"
-#include "layout.h"
-#include "lister.h"
-#include "tape.h"
-#include "transcript.h"
+#include "front/device.h"
+#include "player/layout.h"
+#include "player/lister.h"
+#include "files/tape.h"
+#include "front/plain/transcript.h"
 
 #include <cstdio>
 #include <cstdlib>

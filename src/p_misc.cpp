@@ -1,9 +1,9 @@
 // p_misc - the world queries (objects, weights, connections) and the debugger's word lookup.
 
 #include "korvel.h"
-#include "condact_kinds.h"
-#include "eight_bytes.h"
-#include "voc_index.h"
+#include "player/condact_kinds.h"
+#include "lookup/sixteen_bytes.h"
+#include "lookup/voc_index.h"
 
 #include <cstring>
 

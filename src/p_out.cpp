@@ -1,9 +1,9 @@
 // p_out - the message printer, the output ring with its word wrap, and line input.
 
 #include "korvel.h"
-#include "decoded_texts.h"
-#include "device.h"
-#include "eight_bytes.h"
+#include "lookup/decoded_texts.h"
+#include "front/device.h"
+#include "lookup/sixteen_bytes.h"
 
 #include <cstring>
 

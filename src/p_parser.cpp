@@ -1,9 +1,9 @@
 // p_parser - the word scanner and the sentence parser.
 
 #include "korvel.h"
-#include "condact_kinds.h"
-#include "voc_index.h"
-#include "backslash_commands.h"
+#include "player/condact_kinds.h"
+#include "lookup/voc_index.h"
+#include "player/backslash_commands.h"
 
 #include <cstring>
 

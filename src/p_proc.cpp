@@ -1,10 +1,10 @@
 // p_proc - the process engine, the condacts, the turn loop, saved games and the step debugger.
 
 #include "korvel.h"
-#include "device.h"
-#include "condact_lists.h"
-#include "saved_file.h"
-#include "table_index.h"
+#include "front/device.h"
+#include "lookup/condact_lists.h"
+#include "files/saved_file.h"
+#include "lookup/table_index.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 // the blocking waits (a key, a debugger line) suspend the interpreter through
 // Asyncify until the page has a key, so the game's loop stays as it is.
 
-#include "device.h"
+#include "front/device.h"
 
 #include <emscripten.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // tape_library_static - the web page links libspectrum in: its calls are known at once.
 
-#include "tape_library.h"
+#include "files/tape_library.h"
 
 const tape_library *tape_library_open(void) {
     static const tape_library table = {

@@ -15,7 +15,7 @@
 // chosen as korvel chooses it: curses on a terminal it can drive, else the
 // plain stream.
 #include "korvel.h"
-#include "device.h"
+#include "front/device.h"
 
 #include <cstdio>
 #include <cstdlib>

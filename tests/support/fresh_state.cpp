@@ -2,12 +2,12 @@
 
 #include "fresh_state.h"
 
-#include "backslash_commands.h"
-#include "device.h"
+#include "player/backslash_commands.h"
+#include "front/device.h"
 #include "korvel.h"
-#include "layout.h"
-#include "tape.h"
-#include "transcript.h"
+#include "player/layout.h"
+#include "files/tape.h"
+#include "front/plain/transcript.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "plain_screen.h"
 
-#include "device.h"
+#include "front/device.h"
 #include "fixture.h"
 #include "fresh_state.h"
 #include "korvel.h"

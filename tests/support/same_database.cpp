@@ -6,8 +6,8 @@
 #include "builder.h"
 #include "fixture.h"
 #include "korvel.h"
-#include "layout.h"
-#include "lister.h"
+#include "player/layout.h"
+#include "player/lister.h"
 
 #include <gtest/gtest.h>
 

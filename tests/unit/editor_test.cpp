@@ -1,6 +1,6 @@
 // The line editor on the plain stream: keys from input lines, typed letters, the cursor's width, the end of input.
 
-#include "device.h"
+#include "front/device.h"
 #include "fixture.h"
 #include "korvel.h"
 #include "plain_screen.h"

@@ -1,7 +1,7 @@
 // layout_test - the character layout judged from an adventure's words, and forced with --layout.
 
 #include "fixture.h"
-#include "layout.h"
+#include "player/layout.h"
 #include "run_binary.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The screen writer's rules that need no terminal: wrap, scroll, controls across calls, colour pairs, the plain stream.
 
-#include "device.h"
+#include "front/device.h"
 #include "korvel.h"
-#include "layout.h"
+#include "player/layout.h"
 #include "plain_screen.h"
-#include "plain_writer.h"
+#include "front/plain/plain_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "condact_kinds.h"
+#include "player/condact_kinds.h"
 
 typedef std::vector<uint8_t> bytes;
 

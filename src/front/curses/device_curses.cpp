@@ -1,7 +1,7 @@
 // device_curses - the full-screen front end on ncursesw, with wide characters and colour pairs.
 
 #define NCURSES_WIDECHAR 1
-#include "device.h"
+#include "front/device.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,8 +1,8 @@
 // screen_pause - the pause when the screen fills, with system message 32 as its prompt.
 
-#include "screen_pause.h"
+#include "player/screen_pause.h"
 
-#include "device.h"
+#include "front/device.h"
 #include "korvel.h"
 
 #include <cstring>

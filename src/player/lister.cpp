@@ -7,9 +7,9 @@
 // read back as the same numbers, raw values wherever the readable form would
 // lose a byte.
 
-#include "lister.h"
+#include "player/lister.h"
 
-#include "condact_kinds.h"
+#include "player/condact_kinds.h"
 #include "korvel.h"
 
 #include <cstdio>

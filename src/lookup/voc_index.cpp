@@ -1,6 +1,6 @@
 // voc_index - the vocabulary hashed by letters and by number, read again whenever `voc` or the image changes.
 
-#include "voc_index.h"
+#include "lookup/voc_index.h"
 
 #include <cstring>
 

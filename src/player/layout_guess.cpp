@@ -11,7 +11,7 @@
 // word, prices, numbers, e-mail addresses and hyphens in English texts leave
 // the symbols as they are.
 
-#include "layout.h"
+#include "player/layout.h"
 #include "korvel.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // condact_kinds.cpp - what each condact parameter names.
 
-#include "condact_kinds.h"
+#include "player/condact_kinds.h"
 
 #include "korvel.h"
 

@@ -7,7 +7,7 @@
 // back: the RAMSAVE copy and saved files stay as the player made them, like
 // the screen, the line editor's history and the step debugger's switches.
 
-#include "backslash_commands.h"
+#include "player/backslash_commands.h"
 
 #include "korvel.h"
 

@@ -1,6 +1,6 @@
 // table_index - each process table's entries listed by verb, read again whenever a new adventure is loaded.
 
-#include "table_index.h"
+#include "lookup/table_index.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // tape_databases - finds the PAWS databases that a tape's CODE blocks load, chooses one, and lists them.
 
-#include "tape.h"
+#include "files/tape.h"
 
 #include <algorithm>
 #include <bitset>

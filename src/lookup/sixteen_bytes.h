@@ -1,4 +1,4 @@
-// eight_bytes.h - tests on eight bytes at once, for the runs of text on the output path.
+// sixteen_bytes.h - tests on sixteen bytes (or eight) at once, for the runs of text on the output path.
 //
 // A word's marks are its bytes' high bits. A test that adds or subtracts may
 // carry into the bytes above the first marked one, so its marks are exact up

@@ -1,6 +1,6 @@
 // device_common - what both front ends share: the glyph of each screen byte, the locale's character set, UTF-8 coding.
 
-#include "device.h"
+#include "front/device.h"
 
 #include <climits>
 #include <clocale>
@@ -12,18 +12,6 @@
 #include <unistd.h>
 
 device_settings dev_settings;
-
-const korvel_device *choose_device(int plain_wanted) {
-    if (plain_wanted || !isatty(0) || !isatty(1)) return &plain_device;
-    const korvel_device *screen = screen_device();
-    if (screen->unusable) {
-        if (const char *why = screen->unusable()) {
-            fprintf(stderr, "korvel: %s: se juega en texto simple\n", why);
-            return &plain_device;
-        }
-    }
-    return screen;
-}
 
 static int utf8_locale;
 

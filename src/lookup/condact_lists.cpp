@@ -1,6 +1,6 @@
 // condact_lists - each table's entries and each condact list decoded once, read again whenever a new adventure is loaded.
 
-#include "condact_lists.h"
+#include "lookup/condact_lists.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 // and waits for a key. Front ends without the pause service never pause.
 #pragma once
 
-#include "device.h"
+#include "front/device.h"
 
 // pause_note_text's own work, for a front end that pauses.
 void pause_mark_row(int row);

@@ -1,6 +1,6 @@
 // saved_file - the files of SAVE and LOAD: atomic replacement, links followed, permissions kept, no blocking opens.
 
-#include "saved_file.h"
+#include "files/saved_file.h"
 
 #include <cerrno>
 #include <climits>

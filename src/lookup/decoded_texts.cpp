@@ -1,6 +1,6 @@
 // decoded_texts - the texts' decoded stretches, made again whenever a new adventure is loaded.
 
-#include "decoded_texts.h"
+#include "lookup/decoded_texts.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // plain_writer - the plain front end's text for the screen writer's calls, into any stream.
 
-#include "plain_writer.h"
+#include "front/plain/plain_writer.h"
 
-#include "device.h"
-#include "eight_bytes.h"
+#include "front/device.h"
+#include "lookup/sixteen_bytes.h"
 
 #include <cerrno>
 #include <cstring>

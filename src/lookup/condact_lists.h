@@ -13,7 +13,7 @@
 #pragma once
 
 #include "korvel.h"
-#include "table_index.h"
+#include "lookup/table_index.h"
 
 #include <cstdint>
 

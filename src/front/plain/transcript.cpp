@@ -7,10 +7,10 @@
 // It is flushed before every read of input, so an interrupted game loses
 // nothing. A failure to write it is said once, and the game goes on without it.
 
-#include "transcript.h"
+#include "front/plain/transcript.h"
 
-#include "device.h"
-#include "plain_writer.h"
+#include "front/device.h"
+#include "front/plain/plain_writer.h"
 
 #include <cerrno>
 #include <cstdio>

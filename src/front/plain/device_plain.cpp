@@ -5,9 +5,9 @@
 // for it; colours, cursor moves and the line editor's drawing are not written.
 // Each input line is handed to the line editor as its keys followed by Enter.
 
-#include "device.h"
-#include "eight_bytes.h"
-#include "plain_writer.h"
+#include "front/device.h"
+#include "lookup/sixteen_bytes.h"
+#include "front/plain/plain_writer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // tape - reads a TAP or TZX image into its data blocks with libspectrum (the only file that uses it, through tape_library).
 
-#include "tape.h"
+#include "files/tape.h"
 
-#include "tape_library.h"
+#include "files/tape_library.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -1,6 +1,6 @@
 // tape_library_dl - loads libspectrum when the first tape is read and finds its calls by name.
 
-#include "tape_library.h"
+#include "files/tape_library.h"
 
 #include "korvel.h"
 
