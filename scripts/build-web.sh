@@ -19,6 +19,8 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # The demo's snapshot comes from the native builder.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target demo >/dev/null
+# The Spectrum's character set is a source generated from opense-basic's ROM.
+cmake --build build -j "$jobs" --target spectrum_font_source >/dev/null
 
 # libspectrum (which reads the tapes) compiled for WebAssembly from Debian's
 # source, once: Debian ships it for the machine only. Its optional helpers
@@ -49,7 +51,7 @@ fi
 
 version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sources=()
-for f in $(find src -name '*.cpp' | sort) web/*.cpp; do
+for f in $(find src -name '*.cpp' | sort) web/*.cpp build/generated/spectrum_font_rom.cpp; do
   case $f in src/front/curses/* | src/files/tape_library_dl.cpp ) continue ;; esac  # the page links libspectrum in
   sources+=("$f")
 done

@@ -8,7 +8,7 @@
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
-play_packages=(g++ cmake make pkg-config libncurses-dev libspectrum-dev)
+play_packages=(g++ cmake make pkg-config libncurses-dev libspectrum-dev opense-basic)
 test_packages=(libgtest-dev libvterm-dev fuse-emulator-utils groff-base locales strace)
 web_packages=(emscripten)
 
