@@ -917,6 +917,7 @@ void grf_input(char *buffer, const byte *prompt) {
         }
         pause_note_key();  // a key makes all that is shown seen
         if (edit_key(e, key)) break;
+        if (key == CODE_NEWLINE && dev->empty_line_ignored) dev->empty_line_ignored();
         if (typed_run) {
             const char *keys;
             int n = typed_run(&keys);

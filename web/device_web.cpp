@@ -142,6 +142,7 @@ extern const korvel_device web_device = {
     .window_key = wait_for_key,
     .window_close = web_window_close,
     .pause = web_pause,
+    .empty_line_ignored = nullptr,  // the page still shows the prompt
 };
 
 const korvel_device *screen_device(void) { return &web_device; }

@@ -95,6 +95,10 @@ struct korvel_device {
     // blank that row again. Returns the key, or KEY_INPUT_GONE. Left null by
     // a front end that never pauses.
     int (*pause)(const char32_t *text, int length, int ink, int paper);
+    // The editor ignored Enter on an empty line. A front end whose terminal
+    // moved to a new row for it (a stream at a terminal) shows the prompt
+    // again there; left null by one whose screen still shows it.
+    void (*empty_line_ignored)(void);
 };
 
 // What the player asked for (command line, environment), set before open.

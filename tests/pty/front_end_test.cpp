@@ -71,6 +71,24 @@ TEST_P(PtyFrontEnd, PlainStreamAtATerminalShowsEachTypedLineOnce) {
     }
 }
 
+// An empty line changes nothing in the game; the terminal's echo of it moved
+// to a new row, where the prompt is shown again for the next line.
+TEST(PtyFrontEnd, PlainStreamAtATerminalShowsThePromptAgainAfterAnEmptyLine) {
+    std::string snap = build_snapshot_file(cave_adventure, ".sna");
+    pty_session s({KORVEL_BINARY, "--plain", snap});
+    ASSERT_TRUE(s.wait_for_text("Cueva húmeda.\n>")) << s.screen_text();
+    // One at a time, as typed: the terminal echoes a line as soon as it comes.
+    for (std::string shown : {"Cueva húmeda.\n>\n>\n", "Cueva húmeda.\n>\n>\n>\n"}) {
+        s.send("\r");
+        ASSERT_TRUE(s.wait_for([&] { return s.screen_text().rfind(shown, 0) == 0; })) << s.screen_text();
+    }
+    s.send("mirar\r");
+    std::string expected = "Cueva húmeda.\n>\n>\n>mirar\nVes una cueva.\n>\n\n";
+    EXPECT_TRUE(s.wait_for([&] { return s.screen_text().rfind(expected, 0) == 0; })) << s.screen_text();
+    s.send("\x04");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pty, PtyFrontEnd,
     ::testing::Values(front_end_case{"TermUnset", std::nullopt, {}, true, false, "Cueva húmeda."},

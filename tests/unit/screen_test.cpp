@@ -85,6 +85,7 @@ const korvel_device grid_device = {
     .window_key = no_key,
     .window_close = window_close,
     .pause = nullptr,  // never pauses
+    .empty_line_ignored = nullptr,
 };
 
 std::string row_text(int row) {

@@ -533,6 +533,7 @@ extern const korvel_device curses_device = {
     .window_key = curses_window_key,
     .window_close = curses_window_close,
     .pause = curses_pause,
+    .empty_line_ignored = nullptr,  // the screen still shows the prompt
 };
 
 const korvel_device *screen_device(void) { return &curses_device; }

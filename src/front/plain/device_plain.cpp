@@ -316,6 +316,8 @@ void plain_edit_end(const uint8_t *line, int length) {
     check_written();
 }
 
+void plain_empty_line_ignored(void) { plain_write_prompt_again(screen); }
+
 int plain_window_open(int, int, int, int) { return 0; }
 void plain_window_text(int, int, const char *, int) {}
 void plain_window_frame(int) {}
@@ -362,4 +364,5 @@ extern const korvel_device plain_device = {
     .window_key = plain_window_key,
     .window_close = plain_window_close,
     .pause = nullptr,  // never pauses
+    .empty_line_ignored = plain_empty_line_ignored,
 };

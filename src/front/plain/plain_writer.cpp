@@ -5,6 +5,7 @@
 #include "front/device.h"
 #include "lookup/sixteen_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -162,6 +163,8 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
     w.editing = 0;
     w.typed_shown = 0;
     w.newline_shown = 0;
+    w.row_start = 0;
+    w.prompt_length = 0;
     w.handed = 0;
     w.failed = 0;
     w.held = 0;
@@ -197,42 +200,65 @@ void plain_write_new_row(plain_writer &w) {
     if (w.editing) return;
     if (w.newline_shown) {
         w.newline_shown = 0;
+        w.row_start = plain_written(w);
         return;
     }
     write_byte(w, '\n');
     w.line_has_text = 0;
+    w.row_start = plain_written(w);
 }
 
 void plain_write_clear(plain_writer &w) {
     if (w.line_has_text) write_byte(w, '\n');
     w.line_has_text = 0;
+    w.row_start = plain_written(w);
 }
 
 void plain_write_rule(plain_writer &w) {
     if (w.editing) return;
     if (w.line_has_text) write_byte(w, '\n');
+    w.row_start = plain_written(w);
     char *out = room_for(w, rule_width);
     memset(out, '-', rule_width);
     wrote(w, out + rule_width);
     w.line_has_text = 1;
 }
 
-void plain_write_edit_begin(plain_writer &w) { w.editing = 1; }
+// Only at a terminal is the prompt kept: what the row holds since it began,
+// as far as the writer still holds it (all of it but after a very long turn).
+void plain_write_edit_begin(plain_writer &w) {
+    w.editing = 1;
+    if (!w.typed_shown) return;
+    long from = std::max({w.row_start, w.handed, plain_written(w) - long(sizeof w.prompt)});
+    int length = int(plain_written(w) - from);
+    memcpy(w.prompt, w.text + (from - w.handed), size_t(length));
+    w.prompt_length = length;
+}
+
+void plain_write_prompt_again(plain_writer &w) {
+    if (!w.typed_shown || w.prompt_length == 0) return;
+    char *out = room_for(w, w.prompt_length);
+    memcpy(out, w.prompt, size_t(w.prompt_length));
+    wrote(w, out + w.prompt_length);
+}
 
 void plain_write_input_gone(plain_writer &w) { w.editing = 0; }
 
 void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length) {
     w.editing = 0;
     w.line_has_text = 0;
-    if (w.typed_shown) return;
-    write_cells(w, line, length);
-    write_byte(w, '\n');
+    if (!w.typed_shown) {
+        write_cells(w, line, length);
+        write_byte(w, '\n');
+    }
+    w.row_start = plain_written(w);
 }
 
 void plain_write_typed(plain_writer &w, const char *bytes, int length) {
     if (w.typed_shown) {
         w.line_has_text = 0;
         w.newline_shown = 1;
+        w.row_start = plain_written(w);
         return;
     }
     const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);

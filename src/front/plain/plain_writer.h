@@ -28,6 +28,11 @@ struct plain_writer {
     int in_locale;      // text in the locale's character set, not UTF-8
     int typed_shown;    // the terminal has shown each typed line and its newline
     int newline_shown;  // the newline after the debugger's line is the terminal's
+    long row_start;     // plain_written() where the current row began
+    // With typed_shown: the current row's text when the editor began (its
+    // prompt), to be shown again after an ignored empty line.
+    int prompt_length;
+    char prompt[160];
     long handed;        // bytes handed to the stream so far
     int failed;         // the errno of a hand-over to the stream that failed, or 0
     const cell_text *texts;  // the text of every screen byte for in_locale
@@ -57,6 +62,9 @@ void plain_write_edit_begin(plain_writer &w);
 // Input ended while the editor waited: what is still to come before the game
 // ends is shown.
 void plain_write_input_gone(plain_writer &w);
+// The editor ignored an empty line: at a terminal, whose echo of it moved to
+// a new row, the prompt row is written again (elsewhere nothing).
+void plain_write_prompt_again(plain_writer &w);
 // The line editor accepted a line (as the screen writer's display bytes): it
 // is written after its prompt and ended by "\n", unless typed_shown.
 void plain_write_edit_end(plain_writer &w, const uint8_t *line, int length);
