@@ -60,7 +60,7 @@ extern const byte empty_exits[];       // { 0xFF }
 extern const byte empty_process[];     // one entry of four zero bytes
 
 // Bounded reads. A "run" is a text, list or table that starts at `p`, a
-// pointer into the image or into a filler. run_byte gives byte `i` of it, or
+// pointer into the image, into a memory page's view or into a filler. run_byte gives byte `i` of it, or
 // `past` when that byte would lie beyond the image's end (or the filler's):
 // callers pass the end marker of what they read, so a damaged database simply
 // ends where the image ends.
@@ -85,9 +85,13 @@ inline const byte *run_bytes(const byte *p, long i, long n) {
 }
 // How many bytes of the run from byte i on lie in the image: 0 when byte i
 // does not (past the image's end, or in a filler), for reading them straight.
+// A 128K database's texts lie in the views of its pages (lookup/pages.h),
+// which count as the image here.
+long run_bytes_in_image_slow(const byte *p, long i);
 inline long run_bytes_in_image(const byte *p, long i) {
     unsigned long at = (unsigned long)(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(zxmem));
-    if (at >= sizeof zxmem || i < 0 || (unsigned long)i >= sizeof zxmem - at) return 0;
+    if (at >= sizeof zxmem) return run_bytes_in_image_slow(p, i);
+    if (i < 0 || (unsigned long)i >= sizeof zxmem - at) return 0;
     return (long)(sizeof zxmem - at - (unsigned long)i);
 }
 // The 16-bit little-endian word at an image address; a byte beyond 0xFFFF reads as 0.
@@ -125,6 +129,7 @@ enum load_failure {
     LOAD_BAD_FORMAT,
     LOAD_NOT_48K,
     LOAD_NOT_PAWS,
+    LOAD_MISSING_PAGES,  // a 128K database without some of its pages
 };
 const char *load_message(load_failure why);  // the Spanish text, or nullptr
 
@@ -132,6 +137,9 @@ const char *load_message(load_failure why);  // the Spanish text, or nullptr
 extern char load_detail[256];
 load_failure load_fail(load_failure why, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void report_load_failure(const char *name, load_failure why);
+
+// 1 (as for play): a 128K database without some of its pages does not load.
+extern int missing_pages_refused;
 
 extern byte *z80_block;
 int load_snapshot(const char *name);

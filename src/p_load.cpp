@@ -4,6 +4,7 @@
 #include "lookup/condact_lists.h"
 #include "files/tape.h"
 #include "lookup/decoded_texts.h"
+#include "lookup/pages.h"
 #include "lookup/table_index.h"
 #include "lookup/voc_index.h"
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 byte *z80_block;
+int missing_pages_refused = 1;
 
 // The Z80 main header, then its additional header, and the latter's length.
 static byte header[128];
@@ -31,6 +33,11 @@ static const long main_header_size = 30;
 // The formats that carry memory without compression are told apart by their size.
 static const long sp_size = 49190;
 static const long sna_size = 49179;
+// A 128K SNA: the 48K one, four more bytes, then the five pages that are not
+// at 0x4000, 0x8000 or 0xC000; six when the page at 0xC000 is 2 or 5 (twice).
+static const long sna128_extra = 4;
+static const long sna128_size = sna_size + sna128_extra + 5 * page_size;
+static const long sna128_twice_size = sna128_size + page_size;
 static const long raw_size = 65535;
 
 // A PAWS database has the byte 16 here.
@@ -43,6 +50,16 @@ static const int signature_value = 16;
 
 char load_detail[256];
 
+// Names the pages, so it is made for each refusal.
+static char missing_pages_message[128];
+
+static void say_missing_pages(unsigned missing) {
+    std::string pages = page_list(missing);
+    bool one = (missing & (missing - 1)) == 0;
+    snprintf(missing_pages_message, sizeof missing_pages_message, "%s %s de esta aventura de 128K.",
+             one ? "Falta la página" : "Faltan las páginas", pages.c_str());
+}
+
 const char *load_message(load_failure why) {
     switch (why) {
     case LOAD_CANNOT_OPEN: return "Error al abrir fichero";
@@ -51,6 +68,7 @@ const char *load_message(load_failure why) {
                "Debe ser un fichero Z80 (v1.45 o v2.0+), SNA, SP o RAW";
     case LOAD_NOT_48K: return "Solo se admiten snapshots Z80 de 48K.";
     case LOAD_NOT_PAWS: return "No parece una aventura tipo PAWS";
+    case LOAD_MISSING_PAGES: return missing_pages_message;
     case LOAD_OK:
     case LOAD_NO_MEMORY: break;  // nothing to say
     }
@@ -153,6 +171,53 @@ static int page_slot_of(int page) {
     return -1;
 }
 
+// Where a Z80 page of a 128K machine goes: pages 3 to 10 are its RAM pages 0
+// to 7. RAM 5 and 2 are the 48K RAM at 0x4000 and 0x8000, RAM 0 is page 0 of
+// the database at 0xC000 (whatever page the machine had in when it stopped),
+// and the database's other pages go to their windows. Pages 2..7 of the Z80
+// format (ROMs) and RAM pages that no database uses are skipped.
+static byte *z80_128k_target(int page, bool &skip) {
+    skip = false;
+    if (page < 3 || page > 10) return nullptr;
+    int ram = page - 3;
+    if (ram == 5) return zxmem + 0x4000;
+    if (ram == 2) return zxmem + 0x8000;
+    if (is_database_page(ram)) return page_window(ram);
+    skip = true;
+    return z80_block + page_size;  // read and thrown away
+}
+
+static int load_z80_128k(FILE *file) {
+    unsigned seen = 0;
+    for (;;) {
+        byte block_head[3];
+        if (fread(block_head, 1, 2, file) != 2) break;
+        if (fread(block_head + 2, 1, 1, file) != 1) return z80_refused("Z80 block header cut short");
+        long length = block_head[0] | block_head[1] << 8;
+        int page = block_head[2];
+        if (length > page_size)
+            return z80_refused("Z80 block of %ld bytes for page %d, more than 16384", length, page);
+        bool skip;
+        byte *target = z80_128k_target(page, skip);
+        if (!target) return z80_refused("Z80 page %d is not a RAM page of a 128K Spectrum", page);
+        if (seen & (1u << page)) return z80_refused("Z80 page %d twice", page);
+        seen |= 1u << page;
+        long got = (long)fread(z80_block, 1, length, file);
+        const char *fault = expand(z80_block, got, target, page_size);
+        if (fault && got < length) return z80_refused("Z80 block for page %d cut short", page);
+        if (fault) return z80_refused("Z80 block for page %d %s", page, fault);
+    }
+    if (!seen) return z80_refused("Z80 file without memory");
+    return 1;
+}
+
+// The hardware byte (file offset 34) of a version 2 or 3 file names a 128K
+// machine: the 128, the +2, the +2A, the +3, with or without an interface.
+static bool z80_is_128k(unsigned version_header_size, int hardware) {
+    if (version_header_size == 23) return hardware == 3 || hardware == 4;
+    return hardware == 4 || hardware == 5 || hardware == 6 || hardware == 7 || hardware == 12 || hardware == 13;
+}
+
 int load_z80(FILE *file) {
     int haspage[3] = {0, 0, 0};
     for (;;) {
@@ -194,11 +259,38 @@ static load_failure read_z80(FILE *file) {
     // File offset 36: set when the Interface 1 ROM is paged in.
     if (header[4] != 0)
         return load_fail(LOAD_NOT_48K, "byte 36 is 0x%02X, not 0: the Interface 1 ROM is paged in", header[4]);
+    if (z80_is_128k(headsize, header[2])) return load_z80_128k(file) ? LOAD_OK : LOAD_BAD_FORMAT;
     return load_z80(file) ? LOAD_OK : LOAD_BAD_FORMAT;
 }
 
+// A 128K SNA: the 48K RAM with the page that was in at 0xC000, the port that
+// says which, and the other pages in their order.
+static load_failure read_sna_128k(FILE *file, long size) {
+    load_failure why = read_plain(file, 27, 3 * page_size, 0x4000);
+    if (why != LOAD_OK) return why;
+    byte extra[sna128_extra];
+    if (fread(extra, 1, sizeof extra, file) != sizeof extra)
+        return load_fail(LOAD_BAD_FORMAT, "the file changed while it was read");
+    int paged_in = extra[2] & 7;
+    bool twice = paged_in == 2 || paged_in == 5;
+    if (twice != (size == sna128_twice_size))
+        return load_fail(LOAD_BAD_FORMAT, "128K SNA of %ld bytes with page %d at 0xC000", size, paged_in);
+    // Page 0 of the database is RAM page 0, wherever the machine had it.
+    if (paged_in != 0 && !twice) memcpy(page_window(paged_in), zxmem + 0xC000, page_size);
+    for (int ram = 0; ram < 8; ram++) {
+        if (ram == 2 || ram == 5 || (ram == paged_in && !twice)) continue;
+        byte *target = is_database_page(ram) ? page_window(ram) : z80_block;
+        if ((long)fread(target, 1, page_size, file) != page_size)
+            return load_fail(LOAD_BAD_FORMAT, "the file changed while it was read");
+    }
+    return LOAD_OK;
+}
+
 static load_failure read_image(FILE *file) {
-    switch (file_size(file)) {
+    long size = file_size(file);
+    switch (size) {
+    case sna128_size:
+    case sna128_twice_size: return read_sna_128k(file, size);
     case sp_size: return read_plain(file, 38 + 7168, 41984, 0x5C00);
     case raw_size: return read_plain(file, 0, raw_size, 0x0000);
     case sna_size: return read_plain(file, 27 + 7168, 41984, 0x5C00);
@@ -297,6 +389,19 @@ static FILE *open_snapshot(const char *name, std::string &opened) {
     return nullptr;
 }
 
+// A 128K database needs every page its maps use, each with its own number at
+// its 0xFFFF: without one, its texts would be whatever that memory holds.
+static load_failure check_pages(void) {
+    if (!is_128k_database()) return LOAD_OK;
+    pages_complete();
+    unsigned missing = pages_used() & ~pages_present();
+    if (!missing || !missing_pages_refused) return LOAD_OK;
+    say_missing_pages(missing);
+    std::string used = page_list(pages_used()), present = page_list(pages_present() & pages_used());
+    return load_fail(LOAD_MISSING_PAGES, "a 128K database: its maps use pages %s; the file holds %s", used.c_str(),
+                     present.c_str());
+}
+
 static load_failure read_snapshot(const char *name, std::string &opened) {
     if (!z80_block) z80_block = static_cast<byte *>(malloc(scratch_size));
     if (!z80_block) return load_fail(LOAD_NO_MEMORY, "not enough memory");
@@ -308,12 +413,14 @@ static load_failure read_snapshot(const char *name, std::string &opened) {
     if (why == LOAD_OK) why = read_any_image(bytes, opened);
     if (why == LOAD_OK && img_byte(signature_address) != signature_value)
         why = load_fail(LOAD_NOT_PAWS, "byte 0x9437 is %d, not 16", img_byte(signature_address));
+    if (why == LOAD_OK) why = check_pages();
     return why;
 }
 
 // Every table back to "no adventure", so one process can load many.
 static void clear_database(void) {
     memset(zxmem, 0, sizeof zxmem);
+    pages_forget();
     n_obj = n_loc = n_mess = n_sysmess = n_pro = n_charsets = 0;
     for (int i = 0; i < 256; i++) {
         objname[i] = locdesc[i] = mess[i] = sysmess[i] = empty_text;
@@ -394,6 +501,23 @@ static void index_abbreviations(void) {
     }
 }
 
+// A 128K database: entry n of a table of locations or messages comes from the
+// page that holds n, through that page's own pointer table and count.
+static void fill_paged_list(const byte **table, unsigned list_holder, paged_kind kind, int total,
+                            unsigned count_address, const byte *filler) {
+    for (int n = 0; n < 256; n++) {
+        table[n] = filler;
+        if (n >= total) continue;
+        int page = page_of(kind, n), local = local_number(kind, n);
+        if (!page_view(page) || local >= page_byte(page, count_address)) continue;
+        unsigned entry = page_word(page, list_holder) + 2u * local;
+        if (entry + 1 <= 0xFFFF) table[n] = page_ptr(page, page_word(page, entry));
+    }
+}
+
+// The counts that each page of a 128K database keeps for itself.
+static const unsigned page_message_count = 0xFFF8, page_location_count = 0xFFFB;
+
 void load_zxmem(void) {
     n_obj = img_byte(0x9444);
     n_loc = img_byte(0x9445);
@@ -424,10 +548,16 @@ void load_zxmem(void) {
 
     fill_list(objname, 0xFFDB, n_obj, empty_text);
     copy_object_tables();
-    fill_list(mess, 0xFFDF, n_mess, empty_text);
+    if (is_128k_database()) {
+        fill_paged_list(mess, 0xFFDF, PAGED_MESSAGES, n_mess, page_message_count, empty_text);
+        fill_paged_list(locdesc, 0xFFDD, PAGED_LOCATIONS, n_loc, page_location_count, empty_text);
+        fill_paged_list(locexits, 0xFFE3, PAGED_LOCATIONS, n_loc, page_location_count, empty_exits);
+    } else {
+        fill_list(mess, 0xFFDF, n_mess, empty_text);
+        fill_list(locdesc, 0xFFDD, n_loc, empty_text);
+        fill_list(locexits, 0xFFE3, n_loc, empty_exits);
+    }
     fill_list(sysmess, 0xFFE1, n_sysmess, empty_text);
-    fill_list(locdesc, 0xFFDD, n_loc, empty_text);
-    fill_list(locexits, 0xFFE3, n_loc, empty_exits);
     fill_list(pro, 0xFFD9, n_pro, empty_process);
     pro_base = img_ptr(0);
 }

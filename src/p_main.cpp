@@ -6,6 +6,7 @@
 #include "player/lister.h"
 #include "files/tape.h"
 #include "front/plain/transcript.h"
+#include "lookup/pages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,7 @@ static long room_in(const byte *p, const byte *block, size_t size) {
 
 static long room_after(const byte *p) {
     if (long room = room_in(p, zxmem, sizeof zxmem)) return room;
+    if (long room = room_in_pages(p)) return room;
     if (long room = room_in(p, empty_text, sizeof empty_text)) return room;
     if (long room = room_in(p, empty_exits, sizeof empty_exits)) return room;
     return room_in(p, empty_process, sizeof empty_process);
@@ -70,6 +72,11 @@ int run_byte_slow(const byte *p, long i, int past) {
 const byte *run_bytes_slow(const byte *p, long i, long n) {
     if (i < 0 || n < 0 || i > room_after(p) - n) return nullptr;
     return p + i;
+}
+
+long run_bytes_in_image_slow(const byte *p, long i) {
+    long room = room_in_pages(p);
+    return (i < 0 || i >= room) ? 0 : room - i;
 }
 
 unsigned img_word(unsigned addr) {

@@ -39,6 +39,8 @@ struct found_database {
     int locations, objects, messages;
     bool after_program;  // found after the tape's first BASIC program
     bool is_default;     // the one played without --database
+    unsigned pages_used;     // of a 128K database, bit p for page p; 0 for a 48K one
+    unsigned pages_present;  // the pages the tape holds for it (page 0 always)
 };
 // The databases of the last tape loaded (none after a snapshot).
 extern std::vector<found_database> found_databases;

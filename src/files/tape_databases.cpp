@@ -2,6 +2,8 @@
 
 #include "files/tape.h"
 
+#include "lookup/pages.h"
+
 #include <algorithm>
 #include <bitset>
 #include <cstring>
@@ -86,20 +88,54 @@ static bool covers_database(const std::bitset<65536> &covered) {
     return true;
 }
 
-// Walks the tape's blocks in order. Every database found goes into `found`; the
-// image as it stood when database number `stop_at` (from 1) was found is left
-// in `image` and the walk ends there (0 walks the whole tape).
+// A 128K database's further pages: CODE blocks after the database that fill
+// the 16 KB window at 0xC000 (as blocks there, or as one block of 16 KB at
+// 0x8000 that the game's loader copies up), the window's last byte naming the page.
+constexpr unsigned window_start = 0xC000, window_size = 0x4000;
+
+struct page_window_fill {
+    std::vector<byte> bytes = std::vector<byte>(window_size, 0);
+    std::bitset<window_size> covered;
+    std::vector<std::pair<unsigned, unsigned>> blocks;  // start and length, in the image
+    std::vector<std::string> names;
+
+    static bool carries(unsigned start, unsigned length) {
+        return (start >= window_start && length > 0) || (start == 0x8000 && length == window_size);
+    }
+    // Puts a block in; true when the window is full.
+    bool put(const byte *payload, unsigned start, unsigned length, const std::string &name) {
+        unsigned at = start == 0x8000 ? 0 : start - window_start;
+        memcpy(bytes.data() + at, payload, length);
+        for (unsigned a = at; a < at + length; a++) covered[a] = true;
+        blocks.push_back({start, length});
+        names.push_back(name);
+        return covered.all();
+    }
+    void clear() {
+        std::fill(bytes.begin(), bytes.end(), 0);
+        covered.reset();
+        blocks.clear();
+        names.clear();
+    }
+};
+
+// Walks the tape's blocks in order. Every database found goes into `found`,
+// with the pages that follow it. When database number `keep` (from 1) is
+// found, the image as it stands then goes into zxmem and the pages that
+// follow it into their windows, and the walk ends at the next database (0
+// walks the whole tape and keeps nothing).
 class tape_walk {
   public:
     tape_walk(std::vector<byte> &image, std::vector<found_database> &found) : image(image), found(found) {}
 
-    load_failure run(const std::vector<std::vector<byte>> &blocks, int stop_at) {
+    load_failure run(const std::vector<std::vector<byte>> &blocks, int keep) {
+        keeping = keep;
         int number = 0;
         for (const std::vector<byte> &block : blocks) {
             tape_bytes b = {block.data(), block.size()};
             load_failure why = take(b, ++number);
             if (why != LOAD_OK) return why;
-            if (stop_at && (int)found.size() == stop_at) return LOAD_OK;
+            if (keep && (int)found.size() > keep) return LOAD_OK;
         }
         return LOAD_OK;
     }
@@ -112,6 +148,8 @@ class tape_walk {
     bool has_header = false;
     tape_header header;
     bool after_program = false;  // a BASIC program's header has gone by
+    int keeping = 0;
+    page_window_fill window;
 
     load_failure take(tape_bytes b, int number) {
         bool header_before = has_header;
@@ -142,10 +180,35 @@ class tape_walk {
         memcpy(image.data() + header.start, payload, header.length);
         for (unsigned a = header.start; a < header.start + header.length; a++) covered[a] = true;
         names.push_back(header.name);
+        if (!found.empty() && page_window_fill::carries(header.start, header.length) &&
+            window.put(payload, header.start, header.length, header.name))
+            take_page();
         if (!covers_database(covered) || image[0x9437] != 16) return;
-        found.push_back({names, image[0x9445], image[0x9444], image[0x9446], after_program, false});
+        found.push_back({names, image[0x9445], image[0x9444], image[0x9446], after_program, false,
+                         pages_used_in(image.data()), 1});
+        if (!is_128k_memory(image.data())) found.back().pages_used = found.back().pages_present = 0;
+        if ((int)found.size() == keeping) memcpy(zxmem, image.data(), 65536);
         names.clear();
         covered.reset();
+        window.clear();
+    }
+
+    // A full window: a page of the last database when its last byte names one.
+    // Its blocks then made no part of a database to come.
+    void take_page() {
+        int page = window.bytes[window_size - 1];
+        if (page == 0 || !is_database_page(page)) {
+            window.clear();
+            return;
+        }
+        found_database &d = found.back();
+        d.pages_present |= 1u << page;
+        d.blocks.insert(d.blocks.end(), window.names.begin(), window.names.end());
+        if ((int)found.size() == keeping) memcpy(page_window(page), window.bytes.data(), window_size);
+        for (auto [start, length] : window.blocks)
+            for (unsigned a = start; a < start + length; a++) covered[a] = false;
+        names.resize(names.size() - std::min(names.size(), window.names.size()));
+        window.clear();
     }
 };
 
@@ -171,11 +234,11 @@ load_failure read_tape(const byte *data, size_t size, tape_form form) {
     if (chosen > (int)found_databases.size())
         return load_fail(LOAD_NOT_PAWS, "no database %d on the tape, which holds %zu", chosen,
                          found_databases.size());
-    // Walked again up to the chosen one, so that only one image is ever kept.
+    // Walked again up to the chosen one and its pages, so that only one image is ever kept.
     std::vector<found_database> again;
     std::fill(image.begin(), image.end(), 0);
+    pages_forget();
     tape_walk(image, again).run(blocks, chosen);
-    memcpy(zxmem, image.data(), sizeof zxmem);
     return LOAD_OK;
 }
 
@@ -183,24 +246,39 @@ load_failure read_tape(const byte *data, size_t size, tape_form form) {
 // --databases
 // ---------------------------------------------------------------------------
 
+// A 128K database's pages: those it has, and those its maps use that are missing.
+static std::string pages_text(unsigned used, unsigned present) {
+    if (!used) return "";
+    unsigned has = used & present, missing = used & ~present;
+    std::string out = "; " + std::string((has & (has - 1)) ? "páginas " : "página ") + page_list(has);
+    if (missing) out += std::string((missing & (missing - 1)) ? "; faltan " : "; falta ") + page_list(missing);
+    return out;
+}
+
 static void print_database(int number, const std::vector<std::string> &blocks, int locations, int objects,
-                           int messages, bool is_default) {
+                           int messages, const std::string &pages, bool is_default) {
     printf("%d:", number);
     for (size_t i = 0; i < blocks.size(); i++) printf("%s \"%s\"", i ? "," : "", blocks[i].c_str());
-    printf(" (%d localidades, %d objetos, %d mensajes)%s\n", locations, objects, messages,
+    printf(" (%d localidades, %d objetos, %d mensajes%s)%s\n", locations, objects, messages, pages.c_str(),
            is_default ? " [por defecto]" : "");
 }
 
 int list_databases(const char *name) {
     wanted_database = 0;
-    if (!load_snapshot(name)) return 1;
+    // A database without some of its pages is listed with what it lacks.
+    missing_pages_refused = 0;
+    int loaded = load_snapshot(name);
+    missing_pages_refused = 1;
+    if (!loaded) return 1;
     if (found_databases.empty()) {
-        print_database(1, {name}, n_loc, n_obj, n_mess, true);
+        std::string pages = is_128k_database() ? pages_text(pages_used(), pages_present()) : "";
+        print_database(1, {name}, n_loc, n_obj, n_mess, pages, true);
         return 0;
     }
     for (size_t i = 0; i < found_databases.size(); i++) {
         const found_database &d = found_databases[i];
-        print_database((int)i + 1, d.blocks, d.locations, d.objects, d.messages, d.is_default);
+        print_database((int)i + 1, d.blocks, d.locations, d.objects, d.messages,
+                       pages_text(d.pages_used, d.pages_present), d.is_default);
     }
     return 0;
 }
