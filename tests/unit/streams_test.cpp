@@ -32,6 +32,12 @@ struct stream_run {
     std::string tail;
     output_kind output = output_kind::captured;
     bool ignore_sigpipe = false;
+    // Written after `input`, one at a time with a pause before each, when the
+    // input comes through the pipe.
+    std::vector<std::string> pieces;
+    int pause_ms = 0;
+    bool nonblocking = false;  // the pipe's reading end left with O_NONBLOCK, as a parent may
+    bool input_from_file = false;  // `input` from a regular file instead of the pipe
 };
 
 struct run_outcome {
@@ -71,6 +77,10 @@ pid_t start_writer(const stream_run &r, int write_end) {
         left -= n;
     }
     put(r.tail.data(), r.tail.size());
+    for (const std::string &piece : r.pieces) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.pause_ms));
+        put(piece.data(), piece.size());
+    }
     _exit(0);
 }
 
@@ -82,10 +92,13 @@ run_outcome run_with_streams(const stream_run &r) {
     if (pipe(in_pipe) != 0) return {};
     if (r.output == output_kind::broken_pipe && pipe(out_pipe) != 0) return {};
     if (out_pipe[0] >= 0) close(out_pipe[0]);  // nobody will ever read it
-    pid_t writer = start_writer(r, in_pipe[1]);
+    pid_t writer = r.input_from_file ? -1 : start_writer(r, in_pipe[1]);
+    if (r.nonblocking) fcntl(in_pipe[0], F_SETFL, fcntl(in_pipe[0], F_GETFL) | O_NONBLOCK);
+    std::string in_path = fixture_path("stdin.txt");
+    if (r.input_from_file) write_file_bytes(in_path, std::vector<uint8_t>(r.input.begin(), r.input.end()));
     pid_t child = fork();
     if (child == 0) {
-        dup2(in_pipe[0], 0);
+        dup2(r.input_from_file ? open(in_path.c_str(), O_RDONLY) : in_pipe[0], 0);
         close(in_pipe[0]);
         close(in_pipe[1]);
         auto put_at = [](int fd, int at) {
@@ -126,8 +139,10 @@ run_outcome run_with_streams(const stream_run &r) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    if (writer > 0) {
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
     if (o.ended && WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
     if (o.ended && WIFSIGNALED(status)) o.signal = WTERMSIG(status);
     o.max_rss_kb = usage.ru_maxrss;
@@ -269,6 +284,116 @@ TEST(Streams, AnEndlessInputLineKeepsMemoryFlat) {
     EXPECT_EQ(o.exit_status, 0) << o.err;
     EXPECT_LT(o.max_rss_kb, 128 * 1024) << "peak memory in KB";
     EXPECT_NE(o.out.find(">MIRA\n"), std::string::npos) << "the next line is read whole";
+}
+
+// The same typed lines, however they reach standard input, give the same
+// game as from a file: in pieces that split a line, a byte at a time, with
+// a carriage return before the newline or no newline at the end, through a
+// pipe that a parent left non-blocking (whose reads fail with EAGAIN while
+// the writer pauses: that is neither the end of a line nor of input).
+struct delivery_case {
+    const char *name;
+    std::vector<std::string> pieces;
+    bool nonblocking;
+};
+
+class InputDelivery : public ::testing::TestWithParam<delivery_case> {};
+
+const char *const answering_game = R"(
+/VOC
+MIRA 30 verb
+COGE 31 verb
+/STX
+33 ">"
+/MTX
+0 "Nada especial."
+1 "No hay nada."
+/LTX
+0 "Una cueva."
+/PRO 0
+> MIRA _ MES 0 DONE
+> COGE _ MES 1 DONE
+)";
+
+TEST_P(InputDelivery, GivesTheGameThatAFileGives) {
+    const delivery_case &c = GetParam();
+    std::string snapshot = build_snapshot_file(answering_game, ".sna");
+    stream_run from_file;
+    from_file.argv = korvel_on(snapshot);
+    from_file.input = "mira\ncoge\nmira\n";
+    from_file.input_from_file = true;
+    run_outcome expected = run_with_streams(from_file);
+    ASSERT_EQ(expected.exit_status, 0) << expected.err;
+    ASSERT_NE(expected.out.find(">MIRA\nNada especial.\n>COGE\nNo hay nada.\n>MIRA\nNada especial."),
+              std::string::npos) << expected.out;
+    stream_run r;
+    r.argv = korvel_on(snapshot);
+    r.pieces = c.pieces;
+    r.pause_ms = 30;
+    r.nonblocking = c.nonblocking;
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_EQ(o.out, expected.out);
+    EXPECT_EQ(o.err, "");
+}
+
+std::vector<std::string> one_byte_each(const std::string &text) {
+    std::vector<std::string> bytes;
+    for (char b : text) bytes.push_back(std::string(1, b));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, InputDelivery,
+    ::testing::Values(delivery_case{"Whole", {"mira\ncoge\nmira\n"}, false},
+                      delivery_case{"WholeNonBlocking", {"mira\ncoge\nmira\n"}, true},
+                      delivery_case{"SplitLinesNonBlocking", {"MI", "RA\nco", "ge", "\nmira\n"}, true},
+                      delivery_case{"PausesBetweenLinesNonBlocking", {"mira\n", "coge\n", "mira\n", ""}, true},
+                      delivery_case{"ReturnsAndNoFinalNewline", {"mira\r\ncoge\r", "\nmira"}, false},
+                      delivery_case{"ReturnsAndNoFinalNewlineNonBlocking", {"mira\r\ncoge\r", "\nmira"}, true},
+                      delivery_case{"AByteAtATime", one_byte_each("mira\ncoge\nmira\n"), false},
+                      delivery_case{"AByteAtATimeNonBlocking", one_byte_each("mira\r\ncoge\nmira"), true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A line longer than the editor keeps, delivered in pieces to a non-blocking
+// pipe: its rest is dropped, and the next line is read whole.
+TEST(Streams, ALongLineInPiecesIsCutAndTheNextReadWhole) {
+    stream_run r;
+    r.argv = korvel_on(build_snapshot_file(answering_game, ".sna"));
+    r.nonblocking = true;
+    r.pause_ms = 20;
+    std::string words;
+    for (int i = 0; i < 300; i++) words += "mira ";
+    r.pieces = {words.substr(0, 700), words.substr(700) + "\n", "coge\n"};
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_NE(o.out.find(">COGE\nNo hay nada."), std::string::npos) << o.out;
+}
+
+// Lines that the input's buffer already holds whole are taken without
+// asking the system whether more input waits: 5,000 short lines from a file
+// need a few dozen polls, not one per line.
+TEST(Streams, LinesHeldWholeAreReadWithoutAPollEach) {
+    if (system("strace -V >/dev/null 2>&1") != 0) GTEST_FAIL() << "strace is needed (scripts/install-deps.sh)";
+    std::string snapshot = build_snapshot_file(answering_game, ".sna");
+    std::string input_path = fixture_path("lines.txt");
+    std::string lines;
+    for (int i = 0; i < 2500; i++) lines += "mira\ncoge\n";
+    write_file_bytes(input_path, std::vector<uint8_t>(lines.begin(), lines.end()));
+    std::string trace = fixture_path("polls.txt");
+    std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec '" + std::string(KORVEL_BINARY) +
+                          "' --plain '" + snapshot + "' < '" + input_path + "' > /dev/null";
+    stream_run r;
+    r.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=poll", "-o", trace, "/bin/sh", "-c", command};
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    std::string traced = file_text(trace);
+    long polls = std::count(traced.begin(), traced.end(), '\n');
+    EXPECT_GT(polls, 0) << "the trace holds the polls";
+    EXPECT_LT(polls, 100) << traced.substr(0, 2000);
 }
 
 // With standard error closed, descriptor 2 is the lowest free one: the

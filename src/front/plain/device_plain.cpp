@@ -24,8 +24,8 @@ constexpr int plain_columns = 80;
 // scrolling writes nothing.
 constexpr int plain_rows = 25;
 
-FILE *in_stream;  // nullptr: standard input
-int in_descriptor;  // its descriptor, looked up with the streams (look_at_streams)
+FILE *in_stream;  // a test's input stream, or nullptr: standard input
+int in_descriptor;  // the input's descriptor, looked up with the streams (look_at_streams)
 // On standard output until the streams are looked at (plain_open).
 plain_writer writer_on_stdout(void) {
     plain_writer w;
@@ -54,8 +54,6 @@ constexpr long turn_output_limit = 16L << 20;
 long written_at_input;  // plain_written(screen) when input was last read
 long written_at_check;  // and when the output's error flag was last looked at
 long next_look;         // plain_written(screen) at which look_at_written is due
-
-FILE *in() { return in_stream ? in_stream : stdin; }
 
 // Every few kilobytes written, and in every call while each call's text is
 // handed over: a failed hand-over of the writer's text to the stream (or the
@@ -124,18 +122,61 @@ size_t copy_sixteens_to_newline(const char *from, char *to, size_t look, int *ne
     return taken;
 }
 
-// Copies the bytes that `from` holds read ahead, up to the line's "\n" (which
-// it takes, setting *newline) or `room` bytes, to `to`; returns how many it
-// copied. The getc_unlocked of glibc reads those bytes one at a time through
-// the same two pointers; a search and a copy do it for the whole line (a
-// typed line is short: sixteen bytes at a time first, without calls).
-// Elsewhere it copies none and leaves the line to getc_unlocked.
-size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
+// Standard input's bytes, read with read(2) into korvel's own buffer: a
+// line that the buffer already holds whole is taken without a system call.
+char held[4096];
+size_t held_at, held_end;
+// The end of input was read (or reading failed). Standard input stays at
+// its end; a test's stream may be given more lines (and its end forgotten).
+int input_over;
+
+// Waits until the non-blocking descriptor has something to read (or its
+// end, or an error, which the next read reports).
+void wait_for_input(void) {
+    struct pollfd p = {in_descriptor, POLLIN, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// The next bytes of standard input, at least one, waiting for them; 0 at
+// the end of input. A descriptor left non-blocking by whoever opened it
+// makes korvel wait as a blocking one would: only a real end ends input.
+size_t read_descriptor(char *to, size_t room) {
+    for (;;) {
+        ssize_t got = read(in_descriptor, to, room);
+        if (got >= 0) return size_t(got);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) wait_for_input();
+        else if (errno != EINTR) return 0;  // input is gone
+    }
+}
+
+// A test's stream: up to its next "\n", so that what follows is still the
+// stream's own to read (or to rewind).
+size_t read_stream_line(char *to, size_t room) {
+    size_t got = 0;
+    for (int c; got < room && (c = getc_unlocked(in_stream)) != EOF;) {
+        to[got++] = char(c);
+        if (c == '\n') break;
+    }
+    return got;
+}
+
+// Refills the empty buffer; 0 when input is over.
+[[gnu::noinline]] int refill_held(void) {
+    if (input_over && !in_stream) return 0;
+    held_at = 0;
+    held_end = in_stream ? read_stream_line(held, sizeof held) : read_descriptor(held, sizeof held);
+    input_over = held_end == 0;
+    return !input_over;
+}
+
+// Copies the held bytes up to the line's "\n" (which it takes, setting
+// *newline) or `room` bytes, to `to`; returns how many it copied. A typed
+// line is short: sixteen bytes at a time first, without calls.
+[[gnu::always_inline]] inline size_t take_held(char *to, size_t room, int *newline) {
     *newline = 0;
-#if defined(__GLIBC__)
-    char *at = from->_IO_read_ptr, *held_end = from->_IO_read_end;
-    if (at >= held_end) return 0;  // nothing read ahead: getc_unlocked's own test
-    size_t look = std::min(size_t(held_end - at), room);
+    const char *at = held + held_at;
+    size_t look = std::min(held_end - held_at, room);
     size_t taken = sixteen_at_once ? copy_sixteens_to_newline(at, to, look, newline) : 0;
     if (!*newline) {
         const char *line_end = static_cast<const char *>(memchr(at + taken, '\n', look - taken));
@@ -144,12 +185,43 @@ size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
         taken += rest;
         *newline = line_end != nullptr;
     }
-    from->_IO_read_ptr = at + taken + (*newline ? 1 : 0);
+    held_at += taken + (*newline ? 1 : 0);
     return taken;
-#else
-    (void)from, (void)to, (void)room;
-    return 0;
-#endif
+}
+
+// Drops the rest of a line longer than the caller keeps; returns whether
+// anything but its "\n" was there.
+int drop_rest_of_line(void) {
+    int cut = 0;
+    while (held_at < held_end || refill_held()) {
+        const char *at = held + held_at;
+        const char *line_end = static_cast<const char *>(memchr(at, '\n', held_end - held_at));
+        if (line_end != at) cut = 1;
+        if (line_end) {
+            held_at = size_t(line_end - held) + 1;
+            return cut;
+        }
+        held_at = held_end;
+    }
+    return cut;
+}
+
+// A line's "\r" before its "\n" is not part of it.
+long without_return(const char *line, size_t kept) {
+    return long(kept > 0 && line[kept - 1] == '\r' ? kept - 1 : kept);
+}
+
+// The rest of a line that the buffer did not hold whole, `kept` bytes of
+// it already in line: as read_input_line.
+[[gnu::noinline]] long read_rest_of_line(char *line, size_t size, size_t kept) {
+    int newline = 0;
+    while (!newline && kept < size) {
+        if (!refill_held()) return kept == 0 ? -1 : without_return(line, kept);
+        kept += take_held(line + kept, size - kept, &newline);
+    }
+    if (!newline && drop_rest_of_line()) return long(kept);  // a longer line, cut
+    if (!newline && input_over && kept == 0) return -1;
+    return without_return(line, kept);
 }
 
 // One line of input without its "\n" (and a "\r" before it), its first
@@ -157,37 +229,22 @@ size_t take_read_ahead(FILE *from, char *to, size_t room, int *newline) {
 // ended before any character of a new line.
 // Out of line, and not copied for one caller's size (such a copy ran slower).
 [[gnu::noinline, gnu::noclone]] long read_input_line(char *line, size_t size) {
-    FILE *from = in();
-    // What the stream holds read ahead, then a byte read from the file (or
-    // its end), and so on, until the line is complete or fills `size`.
-    // Without the streams' locks: korvel has one thread.
     int newline = 0;
-    size_t kept = take_read_ahead(from, line, size, &newline);
-    // A line held whole in the read-ahead is read without waiting (a
-    // terminal's reader is still shown the text at once).
+    size_t kept = take_held(line, size, &newline);
+    // A line held whole is read without waiting (a terminal's reader is
+    // still shown the text at once).
     if ((!newline || screen.typed_shown) && !input_waiting()) flush_output();
     else if (ferror_unlocked(screen.stream)) output_failed(EIO);
     written_at_input = written_at_check = plain_written(screen);
-    int c = newline ? '\n' : 0, cut = 0;
-    while (!newline && kept < size) {
-        if ((c = getc_unlocked(from)) == EOF || c == '\n') break;
-        line[kept++] = char(c);
-        kept += take_read_ahead(from, line + kept, size - kept, &newline);
-        if (newline) c = '\n';
-    }
-    if (kept == size && c != '\n') {  // the rest of a longer line is dropped
-        while ((c = getc_unlocked(from)) != EOF && c != '\n') cut = 1;
-    }
-    if (c == EOF && kept == 0 && !cut) return -1;
-    if (!cut && kept > 0 && line[kept - 1] == '\r') kept--;
-    return long(kept);
+    if (!newline) return read_rest_of_line(line, size, kept);
+    return without_return(line, kept);
 }
 
 // At a terminal the text follows the locale's character set, and the
 // terminal itself shows the typed lines; to pipes and files, UTF-8 and the
 // lines written back.
 void look_at_streams(void) {
-    in_descriptor = fileno(in());
+    in_descriptor = in_stream ? fileno(in_stream) : 0;
     screen.typed_shown = isatty(in_descriptor);
     int at_terminal = isatty(fileno(screen.stream));
     // Not a write per line at a terminal either: what a turn writes goes out
@@ -332,6 +389,8 @@ void plain_device_streams(FILE *in, FILE *out) {
     hand_over_each_call = out != nullptr;
     look_at_streams();
     drop_pending();
+    held_at = held_end = 0;
+    input_over = 0;
     written_at_input = written_at_check = next_look = 0;
 }
 
