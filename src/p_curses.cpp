@@ -8,6 +8,7 @@
 #include "front/device.h"
 #include "lookup/sixteen_bytes.h"
 #include "player/screen_pause.h"
+#include "player/picture_showing.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -119,6 +120,7 @@ void grf_init(void) {
     grf_color_change();
     dev->clear();
     pause_note_clear();
+    picture_note_clear();
 }
 
 void grf_end(void) {

@@ -4,6 +4,8 @@
 #include "front/device.h"
 #include "player/layout.h"
 #include "player/lister.h"
+#include "player/picture_files.h"
+#include "player/picture_showing.h"
 #include "files/tape.h"
 #include "front/plain/transcript.h"
 #include "lookup/pages.h"
@@ -96,7 +98,7 @@ static const char usage_text[] =
 
 enum option_id {
     OPT_HELP, OPT_VERSION, OPT_PLAIN, OPT_DATABASES, OPT_DATABASE, OPT_LAYOUT, OPT_TRANSCRIPT, OPT_NO_PAUSE, OPT_NO_COLOR,
-    OPT_LIST
+    OPT_LIST, OPT_PICTURES, OPT_NO_PICTURES
 };
 
 struct option_row {
@@ -117,6 +119,8 @@ static const option_row options[] = {
     {OPT_DATABASE, "--database", "N", "juega la base de datos número N de la cinta"},
     {OPT_LAYOUT, "--layout", "A|B|none", "impone la tabla de acentos (none: los símbolos tal cual)"},
     {OPT_LIST, "--list", nullptr, "escribe la base de datos como fuente de korvel-build y termina"},
+    {OPT_PICTURES, "--pictures", "CARPETA", "escribe cada dibujo del juego en CARPETA/NNN.png y termina"},
+    {OPT_NO_PICTURES, "--no-pictures", nullptr, "no dibuja los dibujos de las localidades"},
     {OPT_TRANSCRIPT, "--transcript", "FICHERO", "añade a FICHERO lo que se ve y se teclea, como texto sin formato"},
     {OPT_NO_PAUSE, "--no-pause", nullptr, "no espera una tecla cuando la pantalla se llena"},
     {OPT_NO_COLOR, "--no-color", nullptr, "todo el texto en los colores del terminal (como NO_COLOR)"},
@@ -199,7 +203,7 @@ static int list_database(const char *name) {
 
 int run_korvel(int argc, char **argv) {
     int plain = 0, listing = 0, list_source = 0;
-    const char *transcript_name = nullptr;
+    const char *transcript_name = nullptr, *pictures_dir = nullptr;
     int arg = 1;
     // NO_COLOR set to anything but nothing asks for no colours (no-color.org).
     const char *no_color = getenv("NO_COLOR");
@@ -237,6 +241,8 @@ int run_korvel(int argc, char **argv) {
             }
             break;
         case OPT_TRANSCRIPT: transcript_name = value; break;
+        case OPT_PICTURES: pictures_dir = value; break;
+        case OPT_NO_PICTURES: pictures_wanted = 0; break;
         case OPT_NO_PAUSE: dev_settings.pause = 0; break;
         case OPT_NO_COLOR: dev_settings.colour = 0; break;
         }
@@ -256,6 +262,7 @@ int run_korvel(int argc, char **argv) {
         return 1;
     }
     if (list_source) return list_database(name);
+    if (pictures_dir) return write_picture_files(pictures_dir);
     dev = choose_device(plain);
     if (transcript_name) transcript_start(transcript_name);
     grf_init();

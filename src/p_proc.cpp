@@ -5,6 +5,7 @@
 #include "lookup/condact_lists.h"
 #include "files/saved_file.h"
 #include "lookup/table_index.h"
+#include "player/picture_showing.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -593,7 +594,7 @@ void c_beep(void) {}
 void c_border(void) {}
 void c_mode(void) {}
 void c_time(void) {}
-void c_picture(void) {}
+void c_picture(void) { picture_condact(p1); }
 void c_graphic(void) {}
 void c_input(void) {}
 void c_reset(void) {}
@@ -1031,6 +1032,7 @@ void main_loop(void) {
         must_match = 0;
         while (must_desc == 1) {
             must_desc = 0;
+            picture_for_description(flag[38]);
             out_text(locdesc, flag[38]);
             dec_description_flags();
             do_process(1);

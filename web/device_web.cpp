@@ -143,6 +143,7 @@ extern const korvel_device web_device = {
     .window_close = web_window_close,
     .pause = web_pause,
     .empty_line_ignored = nullptr,  // the page still shows the prompt
+    .picture = nullptr,  // not drawn on the page yet
 };
 
 const korvel_device *screen_device(void) { return &web_device; }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct picture_screen;
+
 // Key codes: character codes below 128 as typed, and these. They are korvel's
 // own numbers (not curses' KEY_ macros) so that the logic never needs curses.h.
 enum {
@@ -99,6 +101,11 @@ struct korvel_device {
     // moved to a new row for it (a stream at a terminal) shows the prompt
     // again there; left null by one whose screen still shows it.
     void (*empty_line_ignored)(void);
+    // The location picture (the Spectrum's upper screen, draw/picture.h) in
+    // the rows above the scrolling area, rows > 0 of them: scaled to them,
+    // or clipped to them where the screen shows its pixels. Left null by a
+    // front end that never draws (a stream).
+    void (*picture)(const picture_screen &screen, int rows);
 };
 
 // What the player asked for (command line, environment), set before open.

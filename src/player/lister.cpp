@@ -9,6 +9,8 @@
 
 #include "player/lister.h"
 
+#include "draw/picture.h"
+#include "draw/picture_commands.h"
 #include "player/condact_kinds.h"
 #include "korvel.h"
 
@@ -435,6 +437,55 @@ void put_graphics(std::string &out) {
     if (!section.empty()) out += "\n/UDG\n" + section;
 }
 
+void put_shade_patterns(std::string &out) {
+    std::string section;
+    for (int n = 0; n < 16; n++) {
+        std::string rows;
+        bool used = false;
+        for (int r = 0; r < 8; r++) {
+            int b = zxmem[SHADE_PATTERNS + 8 * n + r];
+            rows += " " + number(b);
+            used = used || b != 0;
+        }
+        if (used) section += number(n) + rows + "\n";
+    }
+    if (!section.empty()) out += "\n/PAT\n" + section;
+}
+
+std::string picture_header(int n) {
+    int a = picture_attribute(n);
+    std::string header = "\n/PIC " + number(n);
+    // Bit 6 has no name: such a byte is written whole.
+    if (a & 0x40) return header + " attribute " + number(a) + "\n";
+    if (a & PICTURE_DRAWN_BY_ITSELF) header += " drawn";
+    return header + " ink " + number((a >> 3) & 7) + " paper " + number(a & 7) + "\n";
+}
+
+// Each command on a line of its own; bytes that the readable form would not
+// give back (a command cut short, bits no command uses) are written as BYTES.
+void put_picture(std::string &out, int n) {
+    std::vector<uint8_t> data = picture_bytes(n);
+    out += picture_header(n);
+    for (size_t at = 0; at < data.size();) {
+        int length;
+        picture_command c = decode_picture_command(data.data() + at, int(data.size() - at), &length);
+        std::vector<uint8_t> own(data.begin() + (long)at, data.begin() + (long)at + length);
+        if (c.op != PIC_UNKNOWN && encode_picture_command(c) == own) {
+            out += picture_command_text(c) + "\n";
+        } else {
+            out += "BYTES";
+            for (uint8_t b : own) out += " " + number(b);
+            out += "\n";
+        }
+        at += (size_t)length;
+    }
+}
+
+void put_pictures(std::string &out) {
+    for (int n = 0; n < picture_count() && !listing_full(out.size()); n++)
+        if (!picture_bytes(n).empty()) put_picture(out, n);
+}
+
 }  // namespace
 
 std::string database_listing(const char *source_name) {
@@ -457,6 +508,8 @@ std::string database_listing(const char *source_name) {
         },
         [&] { put_charsets(out); },
         [&] { put_graphics(out); },
+        [&] { put_shade_patterns(out); },
+        [&] { put_pictures(out); },
     };
     for (const auto &part : parts) {
         part();

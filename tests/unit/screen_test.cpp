@@ -86,6 +86,7 @@ const korvel_device grid_device = {
     .window_close = window_close,
     .pause = nullptr,  // never pauses
     .empty_line_ignored = nullptr,
+    .picture = nullptr,
 };
 
 std::string row_text(int row) {

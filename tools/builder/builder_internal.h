@@ -37,6 +37,13 @@ struct process_entry {
     bytes condacts;  // the list, its 0xFF end marker included
 };
 
+// A location's picture: its attribute byte and its commands' bytes.
+struct picture_def {
+    int attribute;
+    bytes data;
+    int line;
+};
+
 struct raw_poke {
     int line;
     unsigned address;
@@ -78,6 +85,8 @@ struct adventure {
     std::map<int, std::vector<process_entry>> processes;
     std::vector<bytes> charsets;  // 768 bytes each
     std::map<int, bytes> udgs;    // code 144..162 -> 8 bytes
+    std::map<int, bytes> shade_patterns;  // pattern 0..15 -> 8 bytes
+    std::map<int, picture_def> pictures;  // location -> its picture
     std::vector<raw_poke> pokes;
     std::map<std::pair<char, int>, int> text_lines;  // ('S'/'M'/'L'/'O', number) -> line of the entry
     int last_line = 1;

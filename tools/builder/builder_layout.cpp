@@ -130,6 +130,7 @@ bytes abbreviation_table(const std::map<int, bytes> &abbreviations) {
 
 void write_header(const adventure &adv, bytes &image, int counts[5], unsigned charsets, unsigned abbreviations) {
     for (auto &[code, rows] : adv.udgs) std::copy(rows.begin(), rows.end(), image.begin() + header_start + (code - 144) * 8);
+    for (auto &[n, rows] : adv.shade_patterns) std::copy(rows.begin(), rows.end(), image.begin() + 0x9398 + n * 8);
     image[0x9419] = (uint8_t)adv.charset;
     image[0x9437] = 16;  // the PAWS signature
     image[0x9438] = (uint8_t)adv.ink;
@@ -141,8 +142,54 @@ void write_header(const adventure &adv, bytes &image, int counts[5], unsigned ch
 }
 
 int locations_used(const adventure &adv) {
-    return std::max(adv.locations.empty() ? 0 : adv.locations.rbegin()->first + 1,
-                    adv.connections.empty() ? 0 : adv.connections.rbegin()->first + 1);
+    return std::max({adv.locations.empty() ? 0 : adv.locations.rbegin()->first + 1,
+                     adv.connections.empty() ? 0 : adv.connections.rbegin()->first + 1,
+                     adv.pictures.empty() ? 0 : adv.pictures.rbegin()->first + 1});
+}
+
+// The pictures' data, one location after another, and the list of their
+// addresses with one more for the end. The attribute table starts with the
+// byte that is also the default colour byte: location 0's picture sets it.
+struct picture_tables {
+    unsigned data = 0, list = 0;
+};
+
+picture_tables put_pictures(const adventure &adv, int n_loc, memory_writer &mem) {
+    picture_tables at;
+    if (adv.pictures.empty()) return at;
+    int last = adv.pictures.rbegin()->first;
+    if (last >= n_loc)
+        throw source_error(adv.pictures.rbegin()->second.line, "picture " + std::to_string(last) +
+                                                                   " has no location (locations " +
+                                                                   std::to_string(n_loc) + ")");
+    bytes all;
+    std::vector<unsigned> offsets;
+    for (int l = 0; l < n_loc; l++) {
+        offsets.push_back((unsigned)all.size());
+        auto it = adv.pictures.find(l);
+        if (it != adv.pictures.end()) all.insert(all.end(), it->second.data.begin(), it->second.data.end());
+    }
+    offsets.push_back((unsigned)all.size());
+    // Laid out as a run of its own (never shared), since each picture ends where the next begins.
+    if (mem.next + all.size() > pointer_table)
+        throw source_error(mem.error_line, "the database does not fit in memory (it would pass 0xFFD8)");
+    at.data = mem.next;
+    std::copy(all.begin(), all.end(), mem.image.begin() + mem.next);
+    mem.next += (unsigned)all.size();
+    std::vector<unsigned> addresses;
+    for (unsigned o : offsets) addresses.push_back(at.data + o);
+    at.list = mem.put(word_list(addresses));
+    return at;
+}
+
+bytes picture_attributes(const adventure &adv, int n_loc) {
+    bytes out;
+    for (int l = 0; l < std::max(n_loc, 1); l++) {
+        auto it = adv.pictures.find(l);
+        int none = l == 0 ? adv.colour : 0;
+        out.push_back((uint8_t)(it == adv.pictures.end() ? none : it->second.attribute));
+    }
+    return out;
 }
 
 // The object tables, one entry per object: its name's handle and its bytes.
@@ -277,7 +324,10 @@ void lay_out(const adventure &adv, bytes &image) {
     unsigned initial_at = mem.put(objects.initial);
     unsigned words_at = mem.put(objects.words);
     unsigned attributes_at = mem.put(objects.attributes);
-    unsigned colour_at = mem.put_byte((uint8_t)adv.colour);
+    picture_tables pictures = put_pictures(adv, n_loc, mem);
+    // One byte, the default colours, when there are no pictures; the pictures' attributes otherwise.
+    unsigned colour_at = adv.pictures.empty() ? mem.put_byte((uint8_t)adv.colour)
+                                              : mem.put(picture_attributes(adv, n_loc));
 
     poke_word(image, 0xFFD9, mem.put(word_list(processes)));
     poke_word(image, 0xFFDB, mem.put(word_list(addresses(laid, objects.names, empty_text))));
@@ -289,6 +339,8 @@ void lay_out(const adventure &adv, bytes &image) {
     poke_word(image, 0xFFE7, initial_at);
     poke_word(image, 0xFFE9, words_at);
     poke_word(image, 0xFFEB, attributes_at);
+    poke_word(image, 0xFFEF, pictures.data);
+    poke_word(image, 0xFFF1, pictures.list);
     poke_word(image, 0xFFF3, colour_at);
 
     int header_counts[5] = {n_obj, n_loc, n_mess, n_sysmess, n_pro};

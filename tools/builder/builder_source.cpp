@@ -1,6 +1,7 @@
 // builder_source.cpp - reads the adventure source format into the builder's adventure model.
 
 #include "builder_internal.h"
+#include "draw/picture_commands.h"
 #include "korvel.h"
 
 #include <cstring>
@@ -24,7 +25,7 @@ struct section {
 };
 
 const char *const section_names[] = {"CTL", "VOC", "ABB", "STX", "MTX", "LTX",
-                                     "OBJ", "CON", "PRO", "CHR", "UDG", "RAW"};
+                                     "OBJ", "CON", "PRO", "CHR", "UDG", "RAW", "PAT", "PIC"};
 
 std::string upper(const std::string &s) {
     std::string out = s;
@@ -662,6 +663,121 @@ void read_udg(reader &r) {
     });
 }
 
+void read_pat(reader &r) {
+    while (!r.done()) r.entry([&] {
+        const token &n = r.next("a pattern number");
+        int pattern = (int)r.number(n, 0, 15, "shade pattern");
+        bytes rows;
+        for (int k = 0; k < 8; k++)
+            rows.push_back((uint8_t)r.number(r.next_on_line(n, "pattern row"), 0, 255, "pattern row"));
+        r.end_of_line(n);
+        r.adv.shade_patterns[pattern] = rows;
+    });
+}
+
+// A picture's header: /PIC n, then "drawn", "ink i", "paper p", or the whole
+// byte as "attribute b".
+int picture_attribute_words(reader &r) {
+    int attribute = 0;
+    while (!r.done() && r.peek().line == r.sec.line) {
+        const token &w = r.next("a picture attribute");
+        std::string k = upper(w.text);
+        if (k == "DRAWN") attribute |= 0x80;
+        else if (k == "INK") attribute |= (int)r.number(r.next_on_line(w, "ink"), 0, 7, "ink") << 3;
+        else if (k == "PAPER") attribute |= (int)r.number(r.next_on_line(w, "paper"), 0, 7, "paper");
+        else if (k == "ATTRIBUTE") attribute = (int)r.number(r.next_on_line(w, "attribute"), 0, 255, "attribute");
+        else throw source_error(w.line, "unknown picture attribute '" + w.text + "' (drawn, ink, paper, attribute)");
+    }
+    return attribute;
+}
+
+// A signed delta: "12", "-12", "+12"; "-0" keeps its sign bit.
+void picture_delta(const token &t, int &value, bool &negative) {
+    std::string text = t.text;
+    negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text = text.substr(1);
+    long v;
+    if (!parse_number(text, v) || v > 255)
+        throw source_error(t.line, "bad distance '" + t.text + "' (-255 to 255)");
+    value = negative ? -(int)v : (int)v;
+}
+
+void read_picture_command(reader &r, bytes &data) {
+    const token &name = r.next("a picture command");
+    std::string op_name = upper(name.text);
+    picture_op op = picture_op_named(op_name);
+    if (name.kind != T_WORD || (op == PIC_UNKNOWN && op_name != "BYTES"))
+        throw source_error(name.line, "unknown picture command '" + name.text + "'");
+    auto value = [&](const char *what, long min, long max) {
+        return (int)r.number(r.next_on_line(name, what), min, max, what);
+    };
+    picture_command c;
+    c.op = op;
+    switch (op) {
+    case PIC_UNKNOWN:
+        if (!r.same_line(name)) throw source_error(name.line, "missing byte");
+        while (r.same_line(name)) data.push_back((uint8_t)r.number(r.next("byte"), 0, 255, "byte"));
+        return;
+    case PIC_PLOT:
+    case PIC_MOVE:
+        c.x = value("x", 0, 255);
+        c.y = value("y", 0, 255);
+        break;
+    case PIC_LINE:
+    case PIC_RMOVE:
+    case PIC_FILL:
+    case PIC_SHADE:
+        picture_delta(r.next_on_line(name, "dx"), c.x, c.x_negative);
+        picture_delta(r.next_on_line(name, "dy"), c.y, c.y_negative);
+        if (op == PIC_SHADE) {
+            c.pattern_high = value("pattern", 0, 15);
+            c.pattern_low = value("pattern", 0, 15);
+        }
+        break;
+    case PIC_BLOCK:
+        c.height = value("height", 1, 256);
+        c.width = value("width", 1, 256);
+        c.column = value("column", 0, 255);
+        c.row = value("row", 0, 255);
+        break;
+    case PIC_GOSUB: c.picture = value("picture", 0, 255); break;
+    case PIC_TEXT:
+        c.code = value("code", 0, 255);
+        c.column = value("column", 0, 255);
+        c.row = value("row", 0, 255);
+        break;
+    case PIC_INK:
+    case PIC_PAPER:
+    case PIC_BRIGHT:
+    case PIC_FLASH: c.value = value("value", 0, 15); break;
+    case PIC_END: break;
+    }
+    while (r.same_line(name)) {
+        const token &w = r.next("a flag");
+        std::string flag = upper(w.text);
+        bool can_over = op == PIC_PLOT || op == PIC_LINE;
+        if (flag == "OVER" && can_over) c.over = true;
+        else if (flag == "INVERSE" && (can_over || op == PIC_SHADE)) c.inverse = true;
+        else if (flag == "SCALE" && op == PIC_GOSUB) c.scale = (int)r.number(r.next_on_line(w, "scale"), 0, 7, "scale");
+        else if (flag == "SET" && op == PIC_TEXT) c.set = (int)r.number(r.next_on_line(w, "set"), 0, 7, "character set");
+        else throw source_error(w.line, "unexpected '" + w.text + "' after " + op_name);
+    }
+    // OVER and INVERSE together are the moves' own bytes.
+    if (c.over && c.inverse) c.op = op == PIC_PLOT ? PIC_MOVE : PIC_RMOVE;
+    bytes command = encode_picture_command(c);
+    data.insert(data.end(), command.begin(), command.end());
+}
+
+void read_pic(reader &r) {
+    if (r.done() || r.peek().kind != T_NUMBER || r.peek().line != r.sec.line)
+        throw source_error(r.sec.line, "/PIC needs the location number on its line");
+    int n = (int)r.number(r.next("location number"), 0, 254, "picture number");
+    if (r.adv.pictures.count(n)) throw source_error(r.sec.line, "picture " + std::to_string(n) + " is written twice");
+    picture_def picture{picture_attribute_words(r), {}, r.sec.line};
+    while (!r.done()) r.entry([&] { read_picture_command(r, picture.data); });
+    r.adv.pictures[n] = picture;
+}
+
 void read_raw(reader &r) {
     while (!r.done()) r.entry([&] {
         const token &a = r.next("an address");
@@ -687,6 +803,8 @@ void read_section(const section &s, adventure &adv) {
     else if (s.name == "CHR") read_chr(r);
     else if (s.name == "UDG") read_udg(r);
     else if (s.name == "RAW") read_raw(r);
+    else if (s.name == "PAT") read_pat(r);
+    else if (s.name == "PIC") read_pic(r);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #define NCURSES_WIDECHAR 1
 #include "front/device.h"
+#include "draw/picture_mosaic.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 // device_curses_check.cpp: kept apart, since terminfo's header defines
 // macros named like everyday words.
@@ -502,6 +505,57 @@ int curses_pause(const char32_t *text, int length, int ink, int paper) {
     return key;
 }
 
+// The picture's pairs come after the writer's, the menu's, the pause's and
+// the echo's: one for each ink and paper, made the first time it is drawn.
+constexpr int first_picture_pair = most_pairs + 1;
+
+// The curses colour of a Spectrum colour (bright ones from 8, where the
+// terminal has sixteen colours).
+short terminal_colour(int spectrum) {
+    static const short curses_order[8] = {COLOR_BLACK, COLOR_BLUE,  COLOR_RED,    COLOR_MAGENTA,
+                                          COLOR_GREEN, COLOR_CYAN, COLOR_YELLOW, COLOR_WHITE};
+    short c = curses_order[spectrum & 7];
+    return (spectrum & 8) && COLORS >= 16 ? short(c + 8) : c;
+}
+
+int picture_pair(int ink, int paper) {
+    if (!colour_on || !has_colors()) return 0;
+    static bool made[256];
+    bool sixteen = COLORS >= 16 && COLOR_PAIRS >= first_picture_pair + 256;
+    if (!sixteen) {
+        ink &= 7;
+        paper &= 7;
+        if (COLOR_PAIRS < first_picture_pair + 64) return 0;
+    }
+    int index = ink * 16 + paper;
+    if (!made[index]) {
+        init_pair(short(first_picture_pair + index), terminal_colour(ink), terminal_colour(paper));
+        made[index] = true;
+    }
+    return first_picture_pair + index;
+}
+
+// The picture as a mosaic of quadrant blocks in the rows above the text,
+// centred; the columns beside it are blank.
+void curses_picture(const picture_screen &screen, int rows) {
+    rows = std::min(rows, LINES);
+    int width;
+    std::vector<mosaic_cell> cells = picture_mosaic(screen, rows, COLS, &width);
+    int left = (COLS - width) / 2;
+    int y = getcury(stdscr), x = getcurx(stdscr);
+    for (int r = 0; r < rows; r++) {
+        move(r, 0);
+        clrtoeol();
+        for (int c = 0; c < width; c++) {
+            const mosaic_cell &m = cells[size_t(r * width + c)];
+            cchar_t cell;
+            make_cell(&cell, shown_char(m.ch), picture_pair(m.ink, m.paper));
+            mvadd_wch(r, left + c, &cell);
+        }
+    }
+    move(y, x);
+}
+
 }  // namespace
 
 extern const korvel_device curses_device = {
@@ -534,6 +588,7 @@ extern const korvel_device curses_device = {
     .window_close = curses_window_close,
     .pause = curses_pause,
     .empty_line_ignored = nullptr,  // the screen still shows the prompt
+    .picture = curses_picture,
 };
 
 const korvel_device *screen_device(void) { return &curses_device; }

@@ -424,4 +424,5 @@ extern const korvel_device plain_device = {
     .window_close = plain_window_close,
     .pause = nullptr,  // never pauses
     .empty_line_ignored = plain_empty_line_ignored,
+    .picture = nullptr,  // never draws
 };
