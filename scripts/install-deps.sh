@@ -9,7 +9,7 @@
 set -euo pipefail
 
 play_packages=(g++ cmake make pkg-config libncurses-dev libspectrum-dev opense-basic)
-test_packages=(libgtest-dev libvterm-dev fuse-emulator-utils groff-base locales strace)
+test_packages=(libgtest-dev libvterm-dev libpng-dev fuse-emulator-utils groff-base locales strace)
 web_packages=(emscripten)
 
 case ${1:-test} in

@@ -3,6 +3,8 @@
 
 #include "same_database.h"
 
+#include "draw/picture.h"
+
 #include "builder.h"
 #include "fixture.h"
 #include "korvel.h"
@@ -62,6 +64,16 @@ std::vector<std::string> database_view() {
     std::string udgs = "udg";
     for (unsigned a = 0x9300; a < 0x9300 + 19 * 8; a++) udgs += " " + hex(zxmem[a]);
     v.push_back(udgs);
+    std::string shades = "shade patterns";
+    for (unsigned a = SHADE_PATTERNS; a < SHADE_PATTERNS + 16 * 8; a++) shades += " " + hex(zxmem[a]);
+    v.push_back(shades);
+    for (int n = 0; n < picture_count(); n++) {
+        std::vector<uint8_t> bytes = picture_bytes(n);
+        if (bytes.empty()) continue;
+        std::string picture = "picture " + std::to_string(n) + " " + hex(picture_attribute(n)) + ":";
+        for (uint8_t b : bytes) picture += " " + hex(b);
+        v.push_back(picture);
+    }
     std::string sets = "charsets";
     for (long i = 0; i < 768L * n_charsets; i++) sets += hex(run_byte(charsets, i, 0));
     v.push_back(sets);

@@ -295,3 +295,47 @@ TEST(Lister, EveryPointerAtTheEndOfMemoryListsAndBuildsBack) {
         }
     EXPECT_GT(rebuilt, 39 / 2) << "most damaged pointers lead to what the builder can hold";
 }
+
+// Every picture command, one per line, and bytes that no readable command
+// gives back (TEXT's unused bits, a command cut short by the next picture,
+// an unknown byte) as BYTES: the round trip keeps them all.
+TEST(Lister, PicturesListAsOneCommandALineAndComeBackTheSame) {
+    std::string snapshot = build_snapshot_file(R"(
+/LTX
+0 "Casa."
+1 "Mar."
+2 "Sol."
+/PAT
+3 1 2 3 4 5 6 7 8
+/PIC 0 drawn ink 1 paper 6
+PLOT 1 2
+PLOT 3 4 OVER INVERSE
+LINE -0 5 OVER
+RMOVE 7 -8
+FILL -1 1
+SHADE 2 -3 4 5 INVERSE
+BLOCK 256 1 2 3
+GOSUB 2 SCALE 7
+TEXT 65 4 5 SET 2
+INK 8
+PAPER 9
+BRIGHT 1
+FLASH 8
+END
+BYTES 1
+/PIC 1 attribute 0xC3
+BYTES 0x0C 65 3 4 0xFF 0x17
+BYTES 4 65 3
+/PIC 2 ink 7 paper 0
+END
+)",
+                                               ".sna");
+    ASSERT_FALSE(snapshot.empty());
+    std::string listing = check_round_trip(snapshot, "pictures");
+    for (const char *line : {"\n/PIC 0 drawn ink 1 paper 6\nPLOT 1 2\nMOVE 3 4\nLINE -0 5 OVER\nRMOVE 7 -8\n",
+                             "\nFILL -1 1\nSHADE 2 -3 4 5 INVERSE\nBLOCK 256 1 2 3\nGOSUB 2 SCALE 7\n",
+                             "\nTEXT 65 4 5 SET 2\nINK 8\nPAPER 9\nBRIGHT 1\nFLASH 8\nEND\nBYTES 1\n",
+                             "\n/PIC 1 attribute 195\nBYTES 12 65 3 4\nBYTES 255\nBYTES 23\nBYTES 4\nBYTES 65\nBYTES 3\n",
+                             "\n/PAT\n3 1 2 3 4 5 6 7 8\n", "\n/PIC 2 ink 7 paper 0\nEND\n"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\nin\n" << listing;
+}
