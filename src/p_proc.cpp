@@ -586,9 +586,11 @@ void c_notdone(void) {
     stop();
 }
 
+// The time that TIME sets never runs out: input here never times out.
+void c_timeout(void) { holds(0); }
+
 // Sound, graphics, timers and the border have no counterpart here; their
 // parameter bytes are stepped over by the walk like any others.
-void c_timeout(void) {}
 void c_extern(void) {}
 void c_beep(void) {}
 void c_border(void) {}

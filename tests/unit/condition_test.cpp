@@ -116,6 +116,10 @@ const condition_case condition_cases[] = {
     {"CHANCE 0", 0, {{-1, 0}, {-1, 0}}, {-1, 0}, 0},
     {"CHANCE 100", 0, {{-1, 0}, {-1, 0}}, {-1, 0}, 1},
     {"CHANCE 255", 0, {{-1, 0}, {-1, 0}}, {-1, 0}, 1},
+    // The time never runs out: input here never times out, whatever TIME set.
+    {"TIMEOUT", 0, {{-1, 0}, {-1, 0}}, {-1, 0}, 0},
+    {"TIME 60 4 TIMEOUT", 0, {{-1, 0}, {-1, 0}}, {-1, 0}, 0},
+    {"TIME 0 0 TIMEOUT", 0, {{-1, 0}, {-1, 0}}, {-1, 0}, 0},
 };
 
 }  // namespace

@@ -264,7 +264,7 @@ TEST(EngineWalk, ParameterBytesAreSteppedOverByTheTableCounts) {
 /OBJ
 0 3 _ _ 1 "cosa"
 /PRO 0
-> _ _ TIMEOUT EXTERN 22 BEEP 22 22 BORDER 22 MODE 22 22 TIME 22 22
+> _ _ EXTERN 22 BEEP 22 22 BORDER 22 MODE 22 22 TIME 22 22
       PICTURE 22 GRAPHIC 22 INPUT 22 RESET 22 PROTECT LET 100 1
 )");
     byte flags_before[256], objpos_before[256];
@@ -636,10 +636,10 @@ TEST(EngineLists, ListsBeyondTheRoomKeptForThemRunFromTheirBytes) {
 /PRO 0
 > _ _ DONE
 )");
-    // Two lists of tens of thousands of condacts (TIMEOUT, which does
+    // Two lists of tens of thousands of condacts (PROTECT, which does
     // nothing), each ending in PLUS 101 1 at the image's end: the second
     // finds no room left, and neither does the short list after it.
-    memset(zxmem + 0x2000, 36, 0x10000 - 0x2000);
+    memset(zxmem + 0x2000, 107, 0x10000 - 0x2000);
     const byte plus[3] = {49, 101, 1};
     memcpy(zxmem + 0xFFFD, plus, sizeof plus);
     const byte let[4] = {51, 100, 1, 255};
@@ -671,7 +671,7 @@ TEST(EngineLists, TablesBeyondTheRoomKeptForThemRunFromTheirBytes) {
     // last count, in flags 102 and 101.
     const long entries = 10000;
     byte *first = zxmem + 0x1000;
-    const byte nothing[2] = {36, 255}, count_last[4] = {49, 101, 1, 255}, count_third[4] = {49, 102, 1, 255};
+    const byte nothing[2] = {107, 255}, count_last[4] = {49, 101, 1, 255}, count_third[4] = {49, 102, 1, 255};
     const byte call_second[3] = {75, 8, 255}, call_third[3] = {75, 9, 255};
     memcpy(zxmem + 0xF000, nothing, sizeof nothing);
     memcpy(zxmem + 0xF010, count_last, sizeof count_last);
