@@ -184,6 +184,11 @@ static long next_matching(table_view &t, long entry) {
     }
 }
 
+// Set when a condact that carries out an action runs in a walk that matches
+// the sentence: the response table's walk and the tables it calls. The turn
+// loop clears it before that walk; an answer needs no DONE.
+static int acted;
+
 static void run_condact(const decoded_condact &c) {
     if (debug == 1) debug_condact_prompt(c.code, c.p1, c.p2);
     p1 = c.p1;
@@ -195,16 +200,22 @@ static void run_condact(const decoded_condact &c) {
 // once, for a list that found no room among the decoded ones.
 [[gnu::cold]] static void run_list_bytes(const byte *at) {
     decoded_condact c;
-    while (continue_response == 1 && read_condact(at, c)) run_condact(c);
+    while (continue_response == 1 && read_condact(at, c)) {
+        acted |= c.acts;
+        run_condact(c);
+    }
 }
 
 // Runs the condacts of one entry, from its list read once, until the list
-// ends or a handler ends the entry. Inline in both forms of the walk: a call
-// for each entry costs more than the copy.
+// ends or a handler ends the entry; the walk that matches the sentence notes
+// its actions. Inline in both forms of the walk: a call for each entry costs
+// more than the copy.
+template <bool note_actions>
 static inline void run_entry(const decoded_entry &e) {
     continue_response = 1;
     if (e.list == nullptr) return run_list_bytes(img_ptr(e.address));
     for (const decoded_condact *c = e.list; c->execute != nullptr; c++) {
+        if (note_actions) acted |= c->acts;
         run_condact(*c);
         if (continue_response != 1) return;
     }
@@ -260,7 +271,7 @@ static int walk(int np) {
             if (is_doall == np + 1 && doall_resp < 0 && (next > entry || e.verb != 0)) doall_resp = entry;
             if (e.verb == 0) break;
             if (debug == 1) debug_entry_line(e.verb, e.noun);
-            run_entry(e);
+            run_entry<matching>(e);
             entry = next + 1;
         }
         if (doall_resp >= 0 && is_doall == np + 1) {
@@ -649,7 +660,11 @@ void c_end(void) {
     must_desc = 1;
 }
 
-void c_move(void) { continue_response = go_exit(p1); }
+// A MOVE counts as an action only when it finds a connection.
+void c_move(void) {
+    continue_response = go_exit(p1);
+    acted |= continue_response;
+}
 
 void c_parse(void) {
     if (has_quoted == 0) return;
@@ -1021,6 +1036,12 @@ void dec_auto_flags(void) {
     if (flag[0] != 0 && absent(0)) count_down(10);
 }
 
+// Flags 31 (high) and 32 (low) count the sentences that reach the response
+// table, round from 65535 to 0.
+static void count_turn(void) {
+    if (++flag[32] == 0) flag[31]++;
+}
+
 static void answer_and_drop_line(int message) {
     out_text(sysmess, message);
     newtext();
@@ -1052,8 +1073,10 @@ void main_loop(void) {
             continue;
         }
         dec_auto_flags();
+        count_turn();
         must_match = 1;
-        if (do_process(0)) continue;
+        acted = 0;
+        if (do_process(0) || acted) continue;
         if (!is_exit()) {
             answer_and_drop_line(8);
         } else if (go_exit(38)) {

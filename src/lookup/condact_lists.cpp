@@ -56,7 +56,7 @@ const decoded_condact *decode_list(unsigned address) {
         }
         decoded_condact &d = condact_records[next];
         if (!read_condact(at, d)) {
-            d = {nullptr, 0xFF, 0, 0};
+            d = {nullptr, 0xFF, 0, 0, 0};
             pool_used = next + 1;
             break;
         }

@@ -20,7 +20,24 @@
 struct decoded_condact {
     void (*execute)(void);  // nullptr: the list ends here
     byte code, p1, p2;      // p1 and p2 are 0 when the condact has fewer parameters
+    byte acts;              // 1 for an action (condact_acts), 0 for a condition
 };
+
+// Whether running condact `code` carries out an action: every condact but
+// the conditions and MOVE, which counts only when it finds a connection (it
+// says so itself). An entry of the response table that carried one out has
+// answered the sentence, whether or not it then stopped.
+constexpr bool condact_acts(int code) {
+    switch (code) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+    case 36: case 55: case 68: case 69: case 70: case 76: case 79: case 80: case 88:
+    case 106:  // MOVE
+        return false;
+    default:
+        return code >= 0 && code <= 107;
+    }
+}
 
 // Reads the condact at `at` into `d` and moves `at` past it, as the walk of a
 // list reads it; false where the list ends: at 0xFF or another code above
@@ -32,7 +49,8 @@ inline bool read_condact(const byte *&at, decoded_condact &d) {
     int code = *at++;
     int params = condact[code].params;
     if (params > image_end - at) return false;
-    d = {condact[code].execute, byte(code), params >= 1 ? at[0] : byte(0), params >= 2 ? at[1] : byte(0)};
+    d = {condact[code].execute, byte(code), params >= 1 ? at[0] : byte(0), params >= 2 ? at[1] : byte(0),
+         byte(condact_acts(code))};
     at += params;
     return true;
 }

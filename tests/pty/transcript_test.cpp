@@ -36,7 +36,7 @@ TEST(PtyTranscript, TheCursesGamesTranscriptIsWhatThePlainFrontEndPrints) {
     std::string snapshot = build_snapshot_file(file_text(KORVEL_SOURCE_DIR "/games/demo.adv"), ".sna");
     // Typed lines, the pronoun with an accented letter, the step debugger's
     // command lines, and the end of the game.
-    const std::vector<std::string> lines = {"n", "examina la bolsa", "c\xc3\xb3gela", "DEBUG", "i", "", "",
+    const std::vector<std::string> lines = {"n", "examina la bolsa", "c\xc3\xb3gela", "DEBUG", "i", "",
                                             "G",  "fin", "s", "n"};
     std::string expected = plain_output(snapshot, lines);
     ASSERT_NE(expected.find("PROC"), std::string::npos) << "the debugger ran in the plain game\n" << expected;

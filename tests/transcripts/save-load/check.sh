@@ -15,14 +15,19 @@ write_state() {
 # At the first SAVE: the key (object 0) carried; flag 1 = 1 carried, the
 # GUARDA sentence in flags 33 to 36 and 43 to 47 (verb 22, the rest 255), flag
 # 37 = 4, flag 38 = 1 (the patio), flag 52 = 10, flag 55 = 1 (the key's weight,
-# from GET), flag 200 = 77.
+# from GET), flag 200 = 77; and the turn counter (flags 31 and 32) at 4, for
+# the four sentences up to GUARDA.
 f=256
 common=(0=254 $((f+1))=1 $((f+33))=22 $((f+34))=255 $((f+35))=255 $((f+36))=255
         $((f+37))=4 $((f+38))=1 $((f+43))=255 $((f+44))=255 $((f+45))=255
         $((f+46))=255 $((f+47))=255 $((f+52))=10 $((f+55))=1 $((f+200))=77)
-write_state want-partida "${common[@]}"
-# Later saves: the same, but VER left the key's position (254) in flag 32.
-write_state want-later "${common[@]}" $((f+32))=254
+write_state want-partida "${common[@]}" $((f+32))=4
+# Later saves: the same, but the counter goes on from what LOAD brought back
+# and VER wrote into it: VER left the key's position (254) in flag 32 and 0 in
+# flag 31; three sentences later (CARGA, GUARDA, GUARDA) it is 257, one more
+# at the last save.
+write_state want-nombrela "${common[@]}" $((f+31))=1 $((f+32))=1
+write_state want-oculto "${common[@]}" $((f+31))=1 $((f+32))=2
 
 status=0
 expect_file() {
@@ -36,9 +41,9 @@ expect_file() {
     fi
 }
 expect_file PARTIDA.sav want-partida
-expect_file NOMBRELA.sav want-later
-expect_file .sav want-later
-rm -f want-partida want-later
+expect_file NOMBRELA.sav want-nombrela
+expect_file .sav want-oculto
+rm -f want-partida want-nombrela want-oculto
 
 # No other file: not PARTIDA.TXT.sav, nothing for "un/dos", no temporary file left.
 others=$(ls -A | grep -v -x -e game.sna -e stdout.txt -e stderr.txt -e build.err \
