@@ -397,7 +397,7 @@ static load_failure check_pages(void) {
     unsigned missing = pages_used() & ~pages_present();
     if (!missing || !missing_pages_refused) return LOAD_OK;
     say_missing_pages(missing);
-    std::string used = page_list(pages_used()), present = page_list(pages_present() & pages_used());
+    std::string used = page_list(pages_used(), " and "), present = page_list(pages_present() & pages_used(), " and ");
     return load_fail(LOAD_MISSING_PAGES, "a 128K database: its maps use pages %s; the file holds %s", used.c_str(),
                      present.c_str());
 }

@@ -11,7 +11,10 @@
 # optional file `args` holds
 # words for the command line after the snapshot name; an optional setup.sh runs
 # in the scratch folder before korvel (to put files there), and an optional
-# check.sh runs there afterwards (to look at saved games, for instance).
+# check.sh runs there afterwards (to look at saved games, for instance). An
+# optional file `forms` names more forms of the same game, one a line: the
+# output's extension and korvel-build's options (".tap --pages-at-8000");
+# each is built and played in a folder of its own, and must print the same.
 set -u
 
 if [ $# -ne 3 ]; then
@@ -124,6 +127,40 @@ if [ "$problems" -eq 0 ] && [ -f "$case_dir/check.sh" ]; then
         problems=1
     fi
 fi
+# The same game in each further form.
+if [ -f "$case_dir/forms" ]; then
+    while read -r extension options; do
+        [ -n "$extension" ] || continue
+        form=$(mktemp -d "${TMPDIR:-/tmp}/korvel-transcript.$name.XXXXXX")
+        trap 'rm -rf "$scratch" "$again" "$form"' EXIT
+        read -r -a built_with <<< "${options:-}"
+        if ! "$builder" "$source" -o "$form/game$extension" ${built_with[@]+"${built_with[@]}"} 2> "$form/build.err"; then
+            cat "$form/build.err" >&2
+            fail "korvel-build refused $source for $extension ${options:-}"
+        fi
+        if [ -f "$case_dir/setup.sh" ] && ! (cd "$form" && bash "$case_dir/setup.sh"); then
+            fail "setup.sh failed"
+        fi
+        (cd "$form" && "${guard[@]}" "$korvel" --plain "game$extension" ${args[@]+"${args[@]}"} \
+            < "$case_dir/input.txt" > stdout.txt 2> stderr.txt)
+        form_status=$?
+        if ! cmp -s "$case_dir/expected.txt" "$form/stdout.txt"; then
+            echo "transcript $name: as game$extension ${options:-}, standard output differs from expected.txt" >&2
+            first_difference "$case_dir/expected.txt" "$form/stdout.txt" >&2
+            problems=1
+        fi
+        if [ "$form_status" -ne 0 ] || [ -s "$form/stderr.txt" ]; then
+            echo "transcript $name: as game$extension ${options:-}, korvel ended with status $form_status or wrote to standard error:" >&2
+            head -n 40 "$form/stderr.txt" >&2
+            problems=1
+        fi
+        if [ "$problems" -eq 0 ] && [ -f "$case_dir/check.sh" ] && ! (cd "$form" && bash "$case_dir/check.sh"); then
+            echo "transcript $name: as game$extension ${options:-}, check.sh failed" >&2
+            problems=1
+        fi
+    done < "$case_dir/forms"
+fi
+
 if [ "$problems" -ne 0 ]; then
     if [ -n "${KORVEL_KEEP_OUTPUT:-}" ]; then
         cp "$scratch/stdout.txt" "$KORVEL_KEEP_OUTPUT"

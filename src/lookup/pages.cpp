@@ -112,7 +112,7 @@ unsigned pages_present(void) {
     return present;
 }
 
-std::string page_list(unsigned pages) {
+std::string page_list(unsigned pages, const char *last_join) {
     std::string out;
     int left = __builtin_popcount(pages);
     for (int p = 0; p < 32; p++) {
@@ -120,7 +120,7 @@ std::string page_list(unsigned pages) {
         left--;
         out += std::to_string(p);
         if (left > 1) out += ", ";
-        else if (left == 1) out += " y ";
+        else if (left == 1) out += last_join;
     }
     return out;
 }

@@ -47,8 +47,8 @@ bool is_128k_memory(const byte *memory);
 unsigned pages_used_in(const byte *memory);
 // Bit p set for each page p loaded with its own number at its 0xFFFF.
 unsigned pages_present(void);
-// "1, 3 y 4": the pages of a bit set, in Spanish.
-std::string page_list(unsigned pages);
+// "1, 3 y 4": the pages of a bit set, in Spanish (or with another last join).
+std::string page_list(unsigned pages, const char *last_join = " y ");
 
 // Loading. The 16 KB that a page holds at 0xC000..0xFFFF is written into
 // page_window(p); pages_forget() drops every page (a new file), and

@@ -13,6 +13,7 @@
 #include "draw/picture_commands.h"
 #include "player/condact_kinds.h"
 #include "korvel.h"
+#include "lookup/pages.h"
 
 #include <cstdio>
 #include <functional>
@@ -140,6 +141,20 @@ void put_texts(std::string &out, const char *section, const byte *const *table, 
     if (count == 0) return;
     out += std::string("\n/") + section + "\n";
     for (int i = 0; i < count && !listing_full(out.size()); i++) put_text_entry(out, i, table[i]);
+}
+
+// Messages or locations of a 128K database: a section for each page's run of
+// them, which names the page unless it is page 0.
+void put_paged_texts(std::string &out, const char *section, const byte *const *table, int count, paged_kind kind) {
+    if (!is_128k_database()) return put_texts(out, section, table, count);
+    for (int i = 0, shown = -1; i < count && !listing_full(out.size()); i++) {
+        int page = page_of(kind, i);
+        if (page != shown) {
+            out += std::string("\n/") + section + (page ? " " + number(page) : "") + "\n";
+            shown = page;
+        }
+        put_text_entry(out, i, table[i]);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -499,8 +514,8 @@ std::string database_listing(const char *source_name) {
     put_abbreviations(out);
     const std::function<void()> parts[] = {
         [&] { put_texts(out, "STX", sysmess, n_sysmess); },
-        [&] { put_texts(out, "MTX", mess, n_mess); },
-        [&] { put_texts(out, "LTX", locdesc, n_loc); },
+        [&] { put_paged_texts(out, "MTX", mess, n_mess, PAGED_MESSAGES); },
+        [&] { put_paged_texts(out, "LTX", locdesc, n_loc, PAGED_LOCATIONS); },
         [&] { put_objects(out, v); },
         [&] { put_connections(out, v); },
         [&] {

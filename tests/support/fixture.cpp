@@ -79,11 +79,17 @@ std::string build_snapshot_file(const std::string &source, const std::string &ex
         ADD_FAILURE() << "no snapshot form for the extension '" << extension << "'";
         return "";
     }
-    std::vector<uint8_t> image = build_image(source, compress);
-    if (image.empty()) return "";
-    std::vector<uint8_t> file;
+    built_game game;
     std::string error;
-    if (!snapshot_bytes(image, form, file, error) || !write_file_whole(path, file, error)) {
+    build_options options;
+    options.compress = compress;
+    if (!build_game_from_source(source, fixture_source_name, options, game, error)) {
+        ADD_FAILURE() << "the fixture does not compile: " << error;
+        return "";
+    }
+    note_fixture_source(source, compress);
+    std::vector<uint8_t> file;
+    if (!game_bytes(game, form, PAGES_AT_C000, file, error) || !write_file_whole(path, file, error)) {
         ADD_FAILURE() << "cannot write the fixture snapshot: " << error;
         return "";
     }

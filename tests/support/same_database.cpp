@@ -8,6 +8,7 @@
 #include "builder.h"
 #include "fixture.h"
 #include "korvel.h"
+#include "lookup/pages.h"
 #include "player/layout.h"
 #include "player/lister.h"
 
@@ -104,6 +105,13 @@ std::vector<std::string> database_view() {
     } texts[] = {{"object", objname}, {"location", locdesc}, {"message", mess}, {"sysmess", sysmess}};
     for (const auto &t : texts)
         for (int i = 0; i < 256; i++) v.push_back(std::string(t.name) + " " + std::to_string(i) + ":" + run_to(t.table[i], 0xE0));
+    // Which page holds each location and message of a 128K database.
+    std::string pages = is_128k_database() ? "pages" : "no pages";
+    if (is_128k_database()) {
+        for (int i = 0; i < n_loc; i++) pages += " L" + std::to_string(i) + "=" + std::to_string(location_page(i));
+        for (int i = 0; i < n_mess; i++) pages += " M" + std::to_string(i) + "=" + std::to_string(message_page(i));
+    }
+    v.push_back(pages);
     for (int l = 0; l < 256; l++) {
         std::string e = "exits " + std::to_string(l) + ":";
         for (long pair = 0;; pair += 2) {

@@ -32,12 +32,21 @@ void report(std::vector<diagnostic> diagnostics, const std::string &file_name, b
 
 bool build_image_from_source(const std::string &source, const std::string &file_name, const build_options &options,
                              std::vector<uint8_t> &image, std::string &error, std::vector<std::string> *warnings) {
+    built_game game;
+    if (!build_game_from_source(source, file_name, options, game, error, warnings)) return false;
+    image = std::move(game.image);
+    return true;
+}
+
+bool build_game_from_source(const std::string &source, const std::string &file_name, const build_options &options,
+                            built_game &game, std::string &error, std::vector<std::string> *warnings) {
     adventure adv;
     parse_source(source, adv);
     check_references(adv);
     bool failed = false;
     for (const diagnostic &d : adv.diagnostics) failed = failed || !d.warning || options.strict;
     bytes laid_out;
+    std::map<int, bytes> pages;
     if (!failed) {
         try {
             if (options.compress) {
@@ -46,7 +55,7 @@ bool build_image_from_source(const std::string &source, const std::string &file_
                                        "--compress chooses the abbreviations itself: remove the /ABB section");
                 compress_texts(adv);
             }
-            lay_out(adv, laid_out);
+            lay_out(adv, laid_out, pages);
         } catch (const source_error &e) {
             adv.diagnostics.push_back({e.line, e.what(), false});
             failed = true;
@@ -54,6 +63,7 @@ bool build_image_from_source(const std::string &source, const std::string &file_
     }
     report(adv.diagnostics, file_name, options.strict, error, warnings);
     if (failed) return false;
-    image = std::move(laid_out);
+    game.image = std::move(laid_out);
+    game.pages = std::move(pages);
     return true;
 }

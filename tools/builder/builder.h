@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,18 @@ bool build_image_from_source(const std::string &source, const std::string &file_
                              const build_options &options, std::vector<uint8_t> &image,
                              std::string &error, std::vector<std::string> *warnings = nullptr);
 
+// A game as the builder lays it out: the 64 KB image and, for a 128K game, the
+// other memory pages (1, 3, 4, 6, 7) it uses, each the 16384 bytes that it
+// holds at 0xC000..0xFFFF. A 48K game has no pages.
+struct built_game {
+    std::vector<uint8_t> image;
+    std::map<int, std::vector<uint8_t>> pages;
+};
+
+// As build_image_from_source, with the pages of a 128K game.
+bool build_game_from_source(const std::string &source, const std::string &file_name, const build_options &options,
+                            built_game &game, std::string &error, std::vector<std::string> *warnings = nullptr);
+
 enum snapshot_form { SNAP_SP, SNAP_SNA, SNAP_RAW, SNAP_Z80_145, SNAP_Z80_V3, SNAP_TAP, SNAP_TZX };
 
 // The form that a file name's extension asks for (.sp .sna .raw .z80 .tap .tzx, any case);
@@ -35,6 +48,20 @@ bool snapshot_form_from_name(const std::string &name, bool z80_145, snapshot_for
 // image cannot be written in that form (compressed data too large for it).
 bool snapshot_bytes(const std::vector<uint8_t> &image, snapshot_form form,
                     std::vector<uint8_t> &out, std::string &error);
+
+// How a tape carries a 128K game's pages: each as a pair of CODE blocks at
+// 0xC000 and 0xE000, or as one 16384-byte block at 0x8000 that the game's
+// loader copies up.
+enum page_blocks { PAGES_AT_C000, PAGES_AT_8000 };
+
+// The file bytes of a game in `form`. A 128K game's pages go into a 128K SNA,
+// a 128K Z80 (version 3) and the tape; the SP, RAW and version 1.45 Z80 forms
+// hold 48K only, and carry the image alone.
+bool game_bytes(const built_game &game, snapshot_form form, page_blocks blocks, std::vector<uint8_t> &out,
+                std::string &error);
+
+// Whether a form carries a 128K game's pages.
+bool form_holds_pages(snapshot_form form);
 
 // One file on a tape as the ROM's SAVE writes it: a header block, then the data block.
 struct tape_file {
@@ -51,6 +78,10 @@ struct tape_file {
 // the database as CODE from 0x9300 and as CODE up to 0xFFFF (one block when
 // the image leaves no gap between the two).
 std::vector<tape_file> game_tape_files(const std::vector<uint8_t> &image, const std::string &name);
+
+// A 128K game's pages as CODE files, in the order of their numbers.
+std::vector<tape_file> page_tape_files(const std::map<int, std::vector<uint8_t>> &pages, const std::string &name,
+                                       page_blocks blocks);
 
 // CODE files of the database alone, as an editor saves it.
 std::vector<tape_file> database_tape_files(const std::vector<uint8_t> &image, const std::string &name);

@@ -48,6 +48,7 @@ struct raw_poke {
     int line;
     unsigned address;
     bytes data;
+    int page = 0;  // a page other than 0: the bytes go to that page at 0xC000..0xFFFF
 };
 
 // A mistake found in the source: an error stops the build, a warning does not
@@ -80,6 +81,9 @@ struct adventure {
     int abbreviations_line = 0;  // the line of /ABB, 0 when there is none
     std::map<int, bytes> abbreviations;  // k -> characters (bit 7 clear)
     std::map<int, bytes> sysmess, messages, locations;
+    // The memory page of each message and location written in the source (0 unless
+    // its section names another): a game with any outside page 0 is a 128K one.
+    std::map<int, int> message_pages, location_pages;
     std::map<int, object_def> objects;
     std::map<int, std::vector<std::pair<int, int>>> connections;
     std::map<int, std::vector<process_entry>> processes;
@@ -116,6 +120,7 @@ void check_references(adventure &adv);
 // Chooses up to 92 abbreviations from the texts and puts their tokens in.
 void compress_texts(adventure &adv);
 
-// Lays the database out in a zeroed 65536-byte image; throws source_error when it
-// does not fit or a /RAW poke lies outside memory.
-void lay_out(const adventure &adv, bytes &image);
+// Lays the database out in a zeroed 65536-byte image, and a 128K game's other
+// pages in 16384 bytes each (what the page holds at 0xC000..0xFFFF); throws
+// source_error when it does not fit or a /RAW poke lies outside memory.
+void lay_out(const adventure &adv, bytes &image, std::map<int, bytes> &pages);

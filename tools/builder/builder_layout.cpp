@@ -12,24 +12,27 @@ constexpr unsigned header_start = 0x9300;
 constexpr unsigned data_start = 0x944E;   // first byte after the header
 constexpr unsigned pointer_table = 0xFFD9;
 
-// Places data upwards from the end of the header and refuses to reach the pointer table.
+// Places data upwards from the end of the header (or a page's start) and
+// refuses to reach the pointer table.
 struct memory_writer {
     bytes &image;
     int error_line;
+    unsigned start = data_start;
     unsigned next = data_start;
+    std::string what = "the database";
 
     unsigned put(const bytes &data) {
         // Bytes already laid out are shared: nothing laid out changes later, and
         // every table, text and list is read only as far as its own bytes go.
         // A damaged database listed back (many texts at one address, condact
         // lists inside one run of zeros) fits only this way.
-        auto begin = image.begin() + data_start, end = image.begin() + next;
+        auto begin = image.begin() + start, end = image.begin() + next;
         if (!data.empty()) {
             auto found = std::search(begin, end, std::boyer_moore_horspool_searcher(data.begin(), data.end()));
-            if (found != end) return data_start + (unsigned)(found - begin);
+            if (found != end) return start + (unsigned)(found - begin);
         }
         if (next + data.size() > pointer_table)
-            throw source_error(error_line, "the database does not fit in memory (it would pass 0xFFD8)");
+            throw source_error(error_line, what + " does not fit in memory (it would pass 0xFFD8)");
         unsigned at = next;
         std::copy(data.begin(), data.end(), image.begin() + at);
         next += (unsigned)data.size();
@@ -273,6 +276,144 @@ std::vector<unsigned> put_process_tables(const adventure &adv, const std::vector
     return processes;
 }
 
+// ---------------------------------------------------------------------------
+// The memory pages of a 128K game
+// ---------------------------------------------------------------------------
+
+constexpr int page_order[] = {0, 1, 3, 4, 6, 7};
+constexpr unsigned page_start = 0xC000;
+constexpr unsigned message_map = 0x941A, location_map = 0x9428;
+
+// Which numbers of one kind (locations or messages) each page holds: from
+// its first number up to the next used page's first, in the page order.
+struct page_ranges {
+    int first[8];  // -1: the page holds none of this kind
+    int total;
+
+    bool used(int page) const { return first[page] >= 0; }
+    // The first number of the next used page after `page`; the last page's
+    // numbers go on without end.
+    int end(int page) const {
+        bool after = false;
+        for (int p : page_order) {
+            if (after && used(p)) return first[p];
+            after = after || p == page;
+        }
+        return 256;
+    }
+    int count(int page) const { return used(page) ? std::max(0, std::min(end(page), total) - first[page]) : 0; }
+    int page_of(int n) const {
+        int found = 0;
+        for (int p : page_order)
+            if (used(p) && first[p] <= n) found = p;
+        return found;
+    }
+};
+
+// The ranges that the pages named in the source give; throws when a number
+// lies outside its page's range (the pages hold increasing numbers in order).
+page_ranges ranges_of(const std::map<int, int> &pages, int total, const char *what, const adventure &adv, char kind) {
+    page_ranges r;
+    std::fill(std::begin(r.first), std::end(r.first), -1);
+    r.first[0] = 0;
+    r.total = total;
+    for (auto [n, page] : pages)
+        if (page != 0 && (r.first[page] < 0 || n < r.first[page])) r.first[page] = n;
+    for (auto [n, page] : pages) {
+        if (n >= r.first[page] && n < r.end(page)) continue;
+        auto line = adv.text_lines.find({kind, n});
+        throw source_error(line == adv.text_lines.end() ? adv.last_line : line->second,
+                           std::string(what) + " " + std::to_string(n) + " is in page " + std::to_string(page) +
+                               ", whose numbers end before it: the pages 0, 1, 3, 4, 6 and 7 hold increasing "
+                               "numbers, in that order");
+    }
+    return r;
+}
+
+bool any_paged(const page_ranges &r) {
+    for (int p : page_order)
+        if (p != 0 && r.used(p)) return true;
+    return false;
+}
+
+// A map: (first number, page) for each page in order, 0xFF for a page that
+// holds none, and the pair that ends it.
+void write_map(bytes &image, unsigned at, const page_ranges &r) {
+    for (int p : page_order) {
+        image[at++] = (uint8_t)(r.used(p) ? r.first[p] : 0xFF);
+        image[at++] = (uint8_t)p;
+    }
+    image[at++] = 0xFF;
+    image[at++] = 0xFF;
+}
+
+// The entries of `texts` that lie in the range of a page, by their number in it.
+std::map<int, bytes> texts_in_page(const std::map<int, bytes> &texts, const page_ranges &r, int page) {
+    std::map<int, bytes> local;
+    for (auto &[n, text] : texts)
+        if (r.used(page) && n >= r.first[page] && n < r.end(page)) local[n - r.first[page]] = text;
+    return local;
+}
+
+// Connection lists of the locations in a page's range, by their number in it.
+std::vector<long> add_page_exits(const adventure &adv, const page_ranges &r, int page, blobs &laid) {
+    std::vector<long> exits;
+    for (int i = 0; i < r.count(page); i++) {
+        auto it = adv.connections.find(r.first[page] + i);
+        if (it == adv.connections.end()) {
+            exits.push_back(-1);
+            continue;
+        }
+        bytes list;
+        for (auto [word, dest] : it->second) list.insert(list.end(), {(uint8_t)word, (uint8_t)dest});
+        list.push_back(0xFF);
+        exits.push_back(laid.add(list));
+    }
+    return exits;
+}
+
+// The counts at a page's 0xFFF8, where its data start, and its own number.
+void write_page_trailer(bytes &image, int messages, int sysmess, int objects, int locations, int processes,
+                        unsigned data_from, int page) {
+    image[0xFFF8] = (uint8_t)messages;
+    image[0xFFF9] = (uint8_t)sysmess;
+    image[0xFFFA] = (uint8_t)objects;
+    image[0xFFFB] = (uint8_t)locations;
+    image[0xFFFC] = (uint8_t)processes;
+    poke_word(image, 0xFFFD, data_from);
+    image[0xFFFF] = (uint8_t)page;
+}
+
+// A page other than 0: its locations, messages and connections, one-entry
+// stand-ins for the lists that only page 0 holds, laid out from 0xC000.
+bytes lay_out_page(const adventure &adv, const page_ranges &locations, const page_ranges &messages, int page) {
+    bytes view(65536, 0);
+    memory_writer mem{view, adv.last_line, page_start, page_start, "page " + std::to_string(page)};
+    unsigned empty_text = mem.put_byte(0xE0);
+    unsigned empty_exits = mem.put_byte(0xFF);
+    unsigned empty_table = mem.put(bytes(4, 0));
+    unsigned nothing = mem.put(bytes(7, 0));
+    blobs laid;
+    std::vector<long> message_texts =
+        add_texts(laid, texts_in_page(adv.messages, messages, page), messages.count(page));
+    std::vector<long> location_texts =
+        add_texts(laid, texts_in_page(adv.locations, locations, page), locations.count(page));
+    std::vector<long> exits = add_page_exits(adv, locations, page, laid);
+    laid.place(mem);
+    poke_word(view, 0xFFD9, mem.put(word_list({empty_table})));
+    poke_word(view, 0xFFDB, mem.put(word_list({empty_text})));
+    poke_word(view, 0xFFDD, mem.put(word_list(addresses(laid, location_texts, empty_text))));
+    poke_word(view, 0xFFDF, mem.put(word_list(addresses(laid, message_texts, empty_text))));
+    poke_word(view, 0xFFE1, mem.put(word_list({empty_text})));
+    poke_word(view, 0xFFE3, mem.put(word_list(addresses(laid, exits, empty_exits))));
+    for (unsigned holder = 0xFFE5; holder <= 0xFFEB; holder += 2) poke_word(view, holder, nothing);
+    poke_word(view, 0xFFF3, nothing);
+    write_page_trailer(view, (int)message_texts.size(), 1, 1, (int)location_texts.size(), 1, page_start, page);
+    for (const raw_poke &p : adv.pokes)
+        if (p.page == page) std::copy(p.data.begin(), p.data.end(), view.begin() + p.address);
+    return bytes(view.begin() + page_start, view.end());
+}
+
 }  // namespace
 
 table_counts counts_of(const adventure &adv) {
@@ -282,8 +423,9 @@ table_counts counts_of(const adventure &adv) {
             used_count(adv.processes, adv.counts.processes)};
 }
 
-void lay_out(const adventure &adv, bytes &image) {
+void lay_out(const adventure &adv, bytes &image, std::map<int, bytes> &pages) {
     image.assign(65536, 0);
+    pages.clear();
     memory_writer mem{image, adv.last_line};
     // The snapshot forms that pop the PC from the stack (SNA) find it here, in the
     // printer buffer, which no PAWS database uses; every form carries the same image.
@@ -309,13 +451,29 @@ void lay_out(const adventure &adv, bytes &image) {
     unsigned empty_exits = mem.put_byte(0xFF);
     unsigned empty_table = mem.put(bytes(4, 0));
 
+    // A 128K game: page 0 holds the locations and messages of its range, the
+    // other pages theirs.
+    page_ranges location_ranges = ranges_of(adv.location_pages, std::max(n_loc, loc_used), "location", adv, 'L');
+    page_ranges message_ranges = ranges_of(adv.message_pages, n_mess, "message", adv, 'M');
+    bool paged = any_paged(location_ranges) || any_paged(message_ranges);
+    for (const raw_poke &p : adv.pokes)
+        if (p.page && !location_ranges.used(p.page) && !message_ranges.used(p.page))
+            throw source_error(p.line, "/RAW " + std::to_string(p.page) + ": no location or message is in page " +
+                                           std::to_string(p.page));
+
     blobs laid;
     std::vector<long> sysmess = add_texts(laid, adv.sysmess, n_sysmess);
-    std::vector<long> messages = add_texts(laid, adv.messages, n_mess);
-    std::vector<long> locations = add_texts(laid, adv.locations, n_loc);
+    std::vector<long> messages, locations, exits;
+    if (paged) {
+        messages = add_texts(laid, texts_in_page(adv.messages, message_ranges, 0), message_ranges.count(0));
+        locations = add_texts(laid, texts_in_page(adv.locations, location_ranges, 0), location_ranges.count(0));
+    } else {
+        messages = add_texts(laid, adv.messages, n_mess);
+        locations = add_texts(laid, adv.locations, n_loc);
+    }
 
     object_columns objects = add_objects(adv, n_obj, laid);
-    std::vector<long> exits = add_exit_lists(adv, std::max(n_loc, loc_used), laid);
+    exits = paged ? add_page_exits(adv, location_ranges, 0, laid) : add_exit_lists(adv, std::max(n_loc, loc_used), laid);
     int tables = std::max(n_pro, adv.processes.empty() ? 0 : adv.processes.rbegin()->first + 1);
     std::vector<std::vector<long>> condact_lists = add_condact_lists(adv, tables, laid);
     laid.place(mem);
@@ -345,6 +503,15 @@ void lay_out(const adventure &adv, bytes &image) {
 
     int header_counts[5] = {n_obj, n_loc, n_mess, n_sysmess, n_pro};
     write_header(adv, image, header_counts, charsets, abbreviations);
+    write_map(image, message_map, message_ranges);
+    write_map(image, location_map, location_ranges);
+    if (paged) {
+        write_page_trailer(image, (int)messages.size(), n_sysmess, n_obj, (int)locations.size(), n_pro, header_start, 0);
+        for (int p : page_order)
+            if (p != 0 && (location_ranges.used(p) || message_ranges.used(p)))
+                pages[p] = lay_out_page(adv, location_ranges, message_ranges, p);
+    }
 
-    for (const raw_poke &p : adv.pokes) std::copy(p.data.begin(), p.data.end(), image.begin() + p.address);
+    for (const raw_poke &p : adv.pokes)
+        if (p.page == 0) std::copy(p.data.begin(), p.data.end(), image.begin() + p.address);
 }

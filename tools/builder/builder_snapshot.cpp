@@ -92,31 +92,70 @@ bool z80_145_file(const bytes &image, bytes &out, std::string &error) {
     return true;
 }
 
-bool z80_v3_file(const bytes &image, bytes &out, std::string &error) {
+// One compressed page of a Z80 file: its length, its number, its data.
+bool put_z80_page(bytes &out, int page, const uint8_t *memory, std::string &error) {
+    bytes data = z80_compress(memory, page_size);
+    if (data.size() >= page_size) {
+        error = "a memory page does not compress below 16384 bytes";
+        return false;
+    }
+    bytes block(3, 0);
+    put_word(block, 0, (unsigned)data.size());
+    block[2] = (uint8_t)page;
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return true;
+}
+
+// A 128K machine with RAM page 0 in at 0xC000 and the 48K BASIC ROM.
+constexpr uint8_t port_7ffd = 0x10;
+
+bool z80_v3_file(const bytes &image, bytes &out, std::string &error, const std::map<int, bytes> *pages = nullptr) {
     out = z80_main_header(0, false);
     bytes extra(2 + 54, 0);
     put_word(extra, 0, 54);
     put_word(extra, 2, snapshot_pc);
-    extra[4] = 0;  // hardware mode: 48K
+    extra[4] = pages ? 4 : 0;  // hardware mode: 128K or 48K
+    extra[5] = pages ? port_7ffd : 0;
     extra[6] = 0;  // file offset 36: Interface 1 ROM not paged
     out.insert(out.end(), extra.begin(), extra.end());
-    const struct {
-        int page;
-        unsigned address;
-    } pages[] = {{8, 0x4000}, {4, 0x8000}, {5, 0xC000}};
-    for (auto p : pages) {
-        bytes data = z80_compress(image.data() + p.address, page_size);
-        if (data.size() >= page_size) {
-            error = "a memory page does not compress below 16384 bytes";
-            return false;
-        }
-        bytes block(3, 0);
-        put_word(block, 0, (unsigned)data.size());
-        block[2] = (uint8_t)p.page;
-        out.insert(out.end(), block.begin(), block.end());
-        out.insert(out.end(), data.begin(), data.end());
+    if (!pages) {
+        const struct {
+            int page;
+            unsigned address;
+        } pages_48k[] = {{8, 0x4000}, {4, 0x8000}, {5, 0xC000}};
+        for (auto p : pages_48k)
+            if (!put_z80_page(out, p.page, image.data() + p.address, error)) return false;
+        return true;
+    }
+    // Pages 3 to 10 are the RAM pages 0 to 7; 5 and 2 are the 48K RAM at 0x4000 and 0x8000.
+    bytes empty(page_size, 0);
+    for (int ram = 0; ram < 8; ram++) {
+        const uint8_t *memory = empty.data();
+        if (ram == 0) memory = image.data() + 0xC000;
+        else if (ram == 2) memory = image.data() + 0x8000;
+        else if (ram == 5) memory = image.data() + 0x4000;
+        else if (auto it = pages->find(ram); it != pages->end()) memory = it->second.data();
+        if (!put_z80_page(out, ram + 3, memory, error)) return false;
     }
     return true;
+}
+
+// A 128K SNA: the 48K RAM with page 0 in, the PC, the port, and the other
+// pages (1, 3, 4, 6, 7) after it.
+bytes sna_128k_file(const bytes &image, const std::map<int, bytes> &pages) {
+    bytes out = sna_file(image);
+    put_word(out, 23, snapshot_sp + 2);  // the PC is in the file, not on the stack
+    out.push_back((uint8_t)(snapshot_pc & 0xFF));
+    out.push_back((uint8_t)(snapshot_pc >> 8));
+    out.push_back(port_7ffd);
+    out.push_back(0);  // TR-DOS not paged
+    for (int ram : {1, 3, 4, 6, 7}) {
+        auto it = pages.find(ram);
+        if (it == pages.end()) out.insert(out.end(), page_size, 0);
+        else out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+    return out;
 }
 
 }  // namespace
@@ -178,6 +217,29 @@ bool snapshot_bytes(const std::vector<uint8_t> &image, snapshot_form form, std::
     }
     error = "unknown snapshot form";
     return false;
+}
+
+bool form_holds_pages(snapshot_form form) {
+    return form == SNAP_SNA || form == SNAP_Z80_V3 || form == SNAP_TAP || form == SNAP_TZX;
+}
+
+bool game_bytes(const built_game &game, snapshot_form form, page_blocks blocks, std::vector<uint8_t> &out,
+                std::string &error) {
+    if (game.pages.empty() || !form_holds_pages(form)) return snapshot_bytes(game.image, form, out, error);
+    for (auto &[page, bytes] : game.pages)
+        if (bytes.size() != page_size) {
+            error = "page " + std::to_string(page) + " is not 16384 bytes";
+            return false;
+        }
+    switch (form) {
+    case SNAP_SNA: out = sna_128k_file(game.image, game.pages); return true;
+    case SNAP_Z80_V3: return z80_v3_file(game.image, out, error, &game.pages);
+    default: break;
+    }
+    std::vector<tape_file> files = game_tape_files(game.image, "game");
+    std::vector<tape_file> pages = page_tape_files(game.pages, "game", blocks);
+    files.insert(files.end(), pages.begin(), pages.end());
+    return tape_bytes(files, form == SNAP_TZX, out, error);
 }
 
 bool write_file_whole(const std::string &path, const std::vector<uint8_t> &data, std::string &error) {

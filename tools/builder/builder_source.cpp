@@ -443,13 +443,27 @@ void read_voc(reader &r) {
 // Text entries may run over several lines; a fault skips to the next numbered one.
 bool starts_entry(const token &t) { return t.kind == T_NUMBER; }
 
-void read_numbered_texts(reader &r, std::map<int, bytes> &into, char kind, const char *what) {
+// The memory page that a section names on its own line (`/LTX 3`), or 0.
+int section_page(reader &r) {
+    if (r.done() || r.peek().line != r.sec.line) return 0;
+    const token &t = r.next("a page");
+    int page = (int)r.number(t, 0, 7, "page");
+    if (page == 2 || page == 5) throw source_error(t.line, "page " + std::to_string(page) +
+                                                             " holds the runtime or the screen: the pages are 0, 1, 3, 4, 6 and 7");
+    if (!r.done() && r.peek().line == r.sec.line) r.fail("unexpected '" + r.peek().text + "' after the page");
+    return page;
+}
+
+void read_numbered_texts(reader &r, std::map<int, bytes> &into, char kind, const char *what,
+                         std::map<int, int> *pages = nullptr) {
+    int page = pages ? section_page(r) : 0;
     while (!r.done()) r.entry([&] {
         const token &n = r.next("an entry number");
         int k = (int)r.number(n, 0, 254, what);
         if (into.count(k)) throw source_error(n.line, std::string(what) + " " + std::to_string(k) + " given twice");
         r.adv.text_lines[{kind, k}] = n.line;
         into[k] = r.text(n);
+        if (pages) (*pages)[k] = page;
     }, starts_entry);
 }
 
@@ -779,9 +793,10 @@ void read_pic(reader &r) {
 }
 
 void read_raw(reader &r) {
+    int page = section_page(r);
     while (!r.done()) r.entry([&] {
         const token &a = r.next("an address");
-        raw_poke poke{a.line, (unsigned)r.number(a, 0, 0xFFFF, "address"), {}};
+        raw_poke poke{a.line, (unsigned)r.number(a, page ? 0xC000 : 0, 0xFFFF, "address"), {}, page};
         while (r.same_line(a)) poke.data.push_back((uint8_t)r.number(r.next("byte"), 0, 255, "byte"));
         if (poke.address + poke.data.size() > 0x10000) throw source_error(a.line, "/RAW bytes run past 0xFFFF");
         r.adv.pokes.push_back(poke);
@@ -795,8 +810,8 @@ void read_section(const section &s, adventure &adv) {
     else if (s.name == "VOC") read_voc(r);
     else if (s.name == "ABB") read_abb(r);
     else if (s.name == "STX") read_numbered_texts(r, adv.sysmess, 'S', "system message");
-    else if (s.name == "MTX") read_numbered_texts(r, adv.messages, 'M', "message");
-    else if (s.name == "LTX") read_numbered_texts(r, adv.locations, 'L', "location");
+    else if (s.name == "MTX") read_numbered_texts(r, adv.messages, 'M', "message", &adv.message_pages);
+    else if (s.name == "LTX") read_numbered_texts(r, adv.locations, 'L', "location", &adv.location_pages);
     else if (s.name == "OBJ") read_obj(r);
     else if (s.name == "CON") read_con(r);
     else if (s.name == "PRO") read_pro(r);

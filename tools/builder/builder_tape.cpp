@@ -125,6 +125,23 @@ std::vector<tape_file> database_tape_files(const std::vector<uint8_t> &image, co
             code_file(tape_name(name, "DB2"), image, gap_end, 0x10000)};
 }
 
+std::vector<tape_file> page_tape_files(const std::map<int, std::vector<uint8_t>> &pages, const std::string &name,
+                                       page_blocks blocks) {
+    std::vector<tape_file> files;
+    for (auto &[page, data] : pages) {
+        std::string number = std::to_string(page);
+        if (blocks == PAGES_AT_8000) {
+            files.push_back({3, tape_name(name, ("P" + number).c_str()), 0x8000, data});
+            continue;
+        }
+        size_t half = data.size() / 2;
+        files.push_back({3, tape_name(name, ("P" + number + "a").c_str()), 0xC000, bytes(data.begin(), data.begin() + half)});
+        files.push_back({3, tape_name(name, ("P" + number + "b").c_str()), (unsigned)(0xC000 + half),
+                         bytes(data.begin() + half, data.end())});
+    }
+    return files;
+}
+
 std::vector<tape_file> game_tape_files(const std::vector<uint8_t> &image, const std::string &name) {
     std::vector<tape_file> database = database_tape_files(image, name);
     std::vector<tape_file> files = {{0, name.substr(0, 10), 10, loader_program(1 + (int)database.size())},
