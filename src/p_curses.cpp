@@ -136,6 +136,7 @@ void grf_cls(void) {
     grf_restore_defaults();
     dev->clear();
     pause_note_clear();
+    picture_note_clear();
     cx = 0;
     cy = text_top(dev->rows());
 }
