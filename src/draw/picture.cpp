@@ -6,6 +6,7 @@
 #include "draw/picture_commands.h"
 #include "draw/spectrum_font.h"
 #include "korvel.h"
+#include "lookup/pages.h"
 
 #include <algorithm>
 
@@ -18,15 +19,27 @@ constexpr unsigned udg_bitmaps = 0x9300;
 
 // GOSUB inside GOSUB, at most this deep: a picture that calls itself stops here.
 constexpr int most_gosub_depth = 8;
+// A drawing stops after this much work (a command, a byte read, a pixel
+// filled each count one): real pictures take a few thousand, while damaged
+// ones, calling each other thousands of times or filling again and again,
+// would otherwise hold the game for minutes.
+constexpr long most_drawing_work = 8000000;
 
 // Colour values of INK, PAPER, BRIGHT and FLASH that are not colours.
 constexpr int transparent = 8, contrast = 9;
 
 int image_byte(unsigned address) { return run_byte(img_ptr(address), 0, 0); }
 
-unsigned picture_address(int n) {
-    unsigned entry = img_word(picture_list_holder) + 2u * (unsigned)n;
-    return entry <= 0xFFFE ? img_word(entry) : 0;
+// A picture lies in the memory page of its location, found through that
+// page's own tables under its number there (page 0 and n itself in a 48K game).
+struct picture_place {
+    int page, local;
+};
+
+picture_place place_of(int n) { return {location_page(n), local_number(PAGED_LOCATIONS, n)}; }
+
+unsigned picture_address(picture_place at, int k) {
+    return page_word(at.page, page_word(at.page, picture_list_holder) + 2u * (unsigned)(at.local + k));
 }
 
 // ---------------------------------------------------------------------------
@@ -42,9 +55,18 @@ struct pen {
 };
 
 struct drawing {
+    explicit drawing(picture_screen &on) : screen(on) {}
+
     picture_screen &screen;
     pen p;
     int depth = 0;
+    long work = 0;
+    std::vector<uint8_t> seen;  // the fill's marks, cleared again after each fill
+
+    bool spent(long units) {
+        work += units;
+        return work > most_drawing_work;
+    }
 
     // The choices of what a command changes besides its pixels, in one place.
     static bool sets_cell_colours(picture_op op) { return op == PIC_PLOT || op == PIC_LINE || op == PIC_TEXT; }
@@ -112,7 +134,7 @@ struct drawing {
         if (!inside(x, y)) return found;
         int row = PICTURE_HEIGHT - 1 - y;
         if (screen.pixel(x, row)) return found;
-        std::vector<uint8_t> seen(PICTURE_WIDTH * PICTURE_HEIGHT, 0);
+        if (seen.empty()) seen.assign(PICTURE_WIDTH * PICTURE_HEIGHT, 0);
         std::vector<int> stack{row * PICTURE_WIDTH + x};
         seen[stack[0]] = 1;
         while (!stack.empty()) {
@@ -129,6 +151,7 @@ struct drawing {
                 stack.push_back(k);
             }
         }
+        for (int at : found) seen[at] = 0;
         return found;
     }
 
@@ -138,7 +161,9 @@ struct drawing {
     // (the two combined by OR, inverse taking their complement) set.
     void fill(const picture_command &c) {
         bool shade = c.op == PIC_SHADE;
-        for (int at : region(p.x + scaled(c.x), p.y + scaled(c.y))) {
+        std::vector<int> pixels = region(p.x + scaled(c.x), p.y + scaled(c.y));
+        if (spent((long)pixels.size())) return;
+        for (int at : pixels) {
             int x = at % PICTURE_WIDTH, row = at / PICTURE_WIDTH;
             if (shade) {
                 int bits = pattern_row(c.pattern_high, row) | pattern_row(c.pattern_low, row);
@@ -215,6 +240,7 @@ struct drawing {
 
     // Returns false at END (or a byte that is no command).
     bool step(const picture_command &c) {
+        if (spent(1)) return false;
         switch (c.op) {
         case PIC_PLOT:
             p.x = c.x;
@@ -247,6 +273,7 @@ struct drawing {
 
     void run(int n) {
         std::vector<uint8_t> bytes = picture_bytes(n);
+        if (spent((long)bytes.size())) return;
         int at = 0, size = (int)bytes.size();
         while (at < size) {
             int length;
@@ -269,16 +296,17 @@ int picture_count(void) { return n_loc; }
 
 int picture_attribute(int n) {
     if (n < 0 || n >= picture_count()) return 0;
-    return run_byte(img_ptr(img_word(picture_attributes_holder)), n, 0);
+    picture_place at = place_of(n);
+    return page_byte(at.page, page_word(at.page, picture_attributes_holder) + (unsigned)at.local);
 }
 
 std::vector<uint8_t> picture_bytes(int n) {
     if (n < 0 || n >= picture_count()) return {};
-    unsigned start = picture_address(n), end = picture_address(n + 1);
-    if (end <= start) return {};
-    const byte *p = img_ptr(start);
-    long size = std::min<long>((long)(end - start), run_bytes_in_image(p, 0));
-    return std::vector<uint8_t>(p, p + size);
+    picture_place at = place_of(n);
+    unsigned start = picture_address(at, 0), end = std::min(picture_address(at, 1), 0x10000u);
+    std::vector<uint8_t> bytes;
+    for (unsigned a = start; a < end; a++) bytes.push_back((uint8_t)page_byte(at.page, a));
+    return bytes;
 }
 
 bool picture_exists(int n) {
@@ -288,7 +316,7 @@ bool picture_exists(int n) {
 }
 
 void draw_picture_over(int n, picture_screen &screen) {
-    drawing d{screen, {}, 0};
+    drawing d(screen);
     int a = picture_attribute(n);
     d.p.paper = a & 7;
     d.p.ink = (a >> 3) & 7;

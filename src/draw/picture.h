@@ -1,7 +1,8 @@
 // picture - the adventure's location pictures: where they lie in the image,
 // and drawing one into the Spectrum's upper screen.
 //
-// The pointer table's words at 0xFFEF (the start of the picture data), 0xFFF1
+// Each memory page holds its own pictures (lookup/pages.h): the pointer
+// table's words at 0xFFEF (the start of the picture data), 0xFFF1
 // (a list of picture addresses, one per location and one more for the end of
 // the data) and 0xFFF3 (one attribute byte per location) say where they are.
 // Every byte is read through the image's bounded helpers.

@@ -219,6 +219,11 @@ std::vector<picture_case> cases(void) {
              e.ink[3][2] = e.ink[3][4] = 5;
              e.paper[3][2] = e.paper[3][4] = 1;
          }},
+        {"GosubThatCallsItselfStopsEightDeep", "LINE 1 0\nGOSUB 1\nEND\n", 0, 7,
+         [](expected_image &e) {
+             // The picture and eight calls of itself inside it: nine steps to the right.
+             for (int i = 1; i <= 9; i++) e.plot(i, 0, 0);
+         }},
     };
     return all;
 }
@@ -250,6 +255,20 @@ TEST_P(PictureCommand, DrawsAsItsMeaningSays) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureCommand, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<picture_case> &info) { return std::string(info.param.name); });
+
+// Pictures that call each other thousands of times over, filling each time,
+// end all the same: the drawing stops after a bounded amount of work.
+TEST(Pictures, ADrawingThatWouldNeverEndStops) {
+    std::string calls;
+    for (int i = 0; i < 2000; i++) calls += "GOSUB 1\nFILL 0 0\nPLOT 0 0 OVER\n";
+    std::string snapshot = build_snapshot_file("/LTX\n0 \"\"\n1 \"\"\n/PIC 1 drawn ink 0 paper 7\n" + calls + "END\n", ".sna");
+    ASSERT_FALSE(snapshot.empty());
+    std::string dir = fixture_path("endless");
+    std::filesystem::create_directory(dir);
+    run_result r = run_korvel_binary({"--pictures", dir, snapshot});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/001.png"));
+}
 
 TEST(Pictures, AFileThatCannotBeWrittenIsSaid) {
     std::string snapshot = build_snapshot_file(adventure_with(cases()[0]), ".sna");
