@@ -305,3 +305,66 @@ TEST(Pictures, TheReadmesPictureIsWhatKorvelDrawsOfItsSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 128K game: locations 2 and 3 (and their pictures) in page 1, picture 1 in
+// page 0, called from page 1's picture 2.
+const char *const paged_pictures = R"(
+/LTX
+0 ""
+1 ""
+/LTX 1
+2 ""
+3 ""
+/PIC 1 ink 0 paper 7
+LINE 5 0
+END
+/PIC 2 drawn ink 0 paper 6
+MOVE 10 10
+LINE 0 5
+GOSUB 1
+END
+/PIC 3 drawn ink 1 paper 7
+PLOT 100 100
+END
+)";
+
+std::string built_with_korvel_build(const std::string &source, const std::string &name) {
+    std::string path = fixture_path("game.adv"), out = fixture_path(name);
+    write_file_bytes(path, std::vector<uint8_t>(source.begin(), source.end()));
+    run_result r = run_binary(KORVEL_BUILD_BINARY, {path, "-o", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return out;
+}
+
+std::string pictures_of(const std::string &game) {
+    std::string dir = fixture_path("paged");
+    std::filesystem::create_directory(dir);
+    run_result r = run_korvel_binary({"--pictures", dir, game});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir;
+}
+
+TEST(Pictures, PicturesInAnotherMemoryPageAreReadFromIt) {
+    std::string game = built_with_korvel_build(paged_pictures, "paged.sna");
+    std::string dir = pictures_of(game);
+    expected_image two(0, 6);
+    for (int i = 1; i <= 5; i++) two.plot(10, 10 + i, 0);
+    // Picture 1 lies in page 0: GOSUB finds it there.
+    for (int i = 1; i <= 5; i++) two.plot(10 + i, 15, 0);
+    EXPECT_EQ(difference(dir + "/002.png", two), "");
+    expected_image three(1, 7);
+    three.plot(100, 100, 1);
+    EXPECT_EQ(difference(dir + "/003.png", three), "");
+
+    // Listed and built back, the game draws the same pictures.
+    run_result listing = run_korvel_binary({"--list", game});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::string rebuilt = built_with_korvel_build(listing.out, "rebuilt.sna");
+    std::string again = pictures_of(rebuilt);
+    for (const char *file : {"/001.png", "/002.png", "/003.png"})
+        EXPECT_TRUE(read_file_bytes(dir + file) == read_file_bytes(again + file)) << file;
+}
+
+}  // namespace

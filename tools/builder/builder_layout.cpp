@@ -150,49 +150,58 @@ int locations_used(const adventure &adv) {
                      adv.pictures.empty() ? 0 : adv.pictures.rbegin()->first + 1});
 }
 
-// The pictures' data, one location after another, and the list of their
-// addresses with one more for the end. The attribute table starts with the
-// byte that is also the default colour byte: location 0's picture sets it.
+// The pictures of the locations first .. first + count - 1 (a page's range),
+// one after another, and the list of their addresses with one more for the
+// end. The attribute table of page 0 starts with the byte that is also the
+// default colour byte: location 0's picture sets it.
 struct picture_tables {
-    unsigned data = 0, list = 0;
+    unsigned data = 0, list = 0, attributes = 0;
 };
 
-picture_tables put_pictures(const adventure &adv, int n_loc, memory_writer &mem) {
-    picture_tables at;
-    if (adv.pictures.empty()) return at;
+bool any_picture_in(const adventure &adv, int first, int count) {
+    auto it = adv.pictures.lower_bound(first);
+    return it != adv.pictures.end() && it->first < first + count;
+}
+
+// A picture numbered beyond the locations could never be found.
+void check_picture_numbers(const adventure &adv, int n_loc) {
+    if (adv.pictures.empty() || adv.pictures.rbegin()->first < n_loc) return;
     int last = adv.pictures.rbegin()->first;
-    if (last >= n_loc)
-        throw source_error(adv.pictures.rbegin()->second.line, "picture " + std::to_string(last) +
-                                                                   " has no location (locations " +
-                                                                   std::to_string(n_loc) + ")");
-    bytes all;
+    throw source_error(adv.pictures.rbegin()->second.line, "picture " + std::to_string(last) +
+                                                               " has no location (locations " +
+                                                               std::to_string(n_loc) + ")");
+}
+
+picture_tables put_pictures(const adventure &adv, int first, int count, int none_at_0, memory_writer &mem) {
+    picture_tables at;
+    bytes all, attributes;
     std::vector<unsigned> offsets;
-    for (int l = 0; l < n_loc; l++) {
+    for (int l = first; l < first + count; l++) {
         offsets.push_back((unsigned)all.size());
         auto it = adv.pictures.find(l);
+        int none = l == 0 ? none_at_0 : 0;
+        attributes.push_back((uint8_t)(it == adv.pictures.end() ? none : it->second.attribute));
         if (it != adv.pictures.end()) all.insert(all.end(), it->second.data.begin(), it->second.data.end());
     }
     offsets.push_back((unsigned)all.size());
+    if (attributes.empty()) attributes.push_back((uint8_t)none_at_0);
     // Laid out as a run of its own (never shared), since each picture ends where the next begins.
     if (mem.next + all.size() > pointer_table)
-        throw source_error(mem.error_line, "the database does not fit in memory (it would pass 0xFFD8)");
+        throw source_error(mem.error_line, mem.what + " does not fit in memory (it would pass 0xFFD8)");
     at.data = mem.next;
     std::copy(all.begin(), all.end(), mem.image.begin() + mem.next);
     mem.next += (unsigned)all.size();
     std::vector<unsigned> addresses;
     for (unsigned o : offsets) addresses.push_back(at.data + o);
     at.list = mem.put(word_list(addresses));
+    at.attributes = mem.put(attributes);
     return at;
 }
 
-bytes picture_attributes(const adventure &adv, int n_loc) {
-    bytes out;
-    for (int l = 0; l < std::max(n_loc, 1); l++) {
-        auto it = adv.pictures.find(l);
-        int none = l == 0 ? adv.colour : 0;
-        out.push_back((uint8_t)(it == adv.pictures.end() ? none : it->second.attribute));
-    }
-    return out;
+void poke_picture_tables(bytes &image, const picture_tables &pictures) {
+    poke_word(image, 0xFFEF, pictures.data);
+    poke_word(image, 0xFFF1, pictures.list);
+    poke_word(image, 0xFFF3, pictures.attributes);
 }
 
 // The object tables, one entry per object: its name's handle and its bytes.
@@ -408,6 +417,9 @@ bytes lay_out_page(const adventure &adv, const page_ranges &locations, const pag
     poke_word(view, 0xFFE3, mem.put(word_list(addresses(laid, exits, empty_exits))));
     for (unsigned holder = 0xFFE5; holder <= 0xFFEB; holder += 2) poke_word(view, holder, nothing);
     poke_word(view, 0xFFF3, nothing);
+    int first = locations.used(page) ? locations.first[page] : 0;
+    if (locations.used(page) && any_picture_in(adv, first, locations.count(page)))
+        poke_picture_tables(view, put_pictures(adv, first, locations.count(page), 0, mem));
     write_page_trailer(view, (int)message_texts.size(), 1, 1, (int)location_texts.size(), 1, page_start, page);
     for (const raw_poke &p : adv.pokes)
         if (p.page == page) std::copy(p.data.begin(), p.data.end(), view.begin() + p.address);
@@ -482,10 +494,13 @@ void lay_out(const adventure &adv, bytes &image, std::map<int, bytes> &pages) {
     unsigned initial_at = mem.put(objects.initial);
     unsigned words_at = mem.put(objects.words);
     unsigned attributes_at = mem.put(objects.attributes);
-    picture_tables pictures = put_pictures(adv, n_loc, mem);
-    // One byte, the default colours, when there are no pictures; the pictures' attributes otherwise.
-    unsigned colour_at = adv.pictures.empty() ? mem.put_byte((uint8_t)adv.colour)
-                                              : mem.put(picture_attributes(adv, n_loc));
+    check_picture_numbers(adv, n_loc);
+    int page_0_locations = paged ? location_ranges.count(0) : n_loc;
+    // Only the default colour byte when page 0 has no pictures; their tables otherwise.
+    bool pictures_here = any_picture_in(adv, 0, page_0_locations);
+    picture_tables pictures;
+    if (pictures_here) pictures = put_pictures(adv, 0, page_0_locations, adv.colour, mem);
+    else pictures.attributes = mem.put_byte((uint8_t)adv.colour);
 
     poke_word(image, 0xFFD9, mem.put(word_list(processes)));
     poke_word(image, 0xFFDB, mem.put(word_list(addresses(laid, objects.names, empty_text))));
@@ -497,9 +512,7 @@ void lay_out(const adventure &adv, bytes &image, std::map<int, bytes> &pages) {
     poke_word(image, 0xFFE7, initial_at);
     poke_word(image, 0xFFE9, words_at);
     poke_word(image, 0xFFEB, attributes_at);
-    poke_word(image, 0xFFEF, pictures.data);
-    poke_word(image, 0xFFF1, pictures.list);
-    poke_word(image, 0xFFF3, colour_at);
+    poke_picture_tables(image, pictures);
 
     int header_counts[5] = {n_obj, n_loc, n_mess, n_sysmess, n_pro};
     write_header(adv, image, header_counts, charsets, abbreviations);
