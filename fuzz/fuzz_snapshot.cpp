@@ -5,7 +5,10 @@
 //         so that all of the format parsing runs;
 //   odd:  the data is the 64 KB image itself, padded with zeros and marked as
 //         a PAWS database, written as a RAW snapshot, so that damaged
-//         databases get past the loader.
+//         databases get past the loader. A RAW file holds no memory pages,
+//         so the header's page maps are made those of a 48K game, unless
+//         bit 1 of the first byte is set: then a map that names pages has
+//         the image refused for the pages it lacks.
 // The environment variable KORVEL_FUZZ_MODE=snapshot or =image pins one mode;
 // KORVEL_FUZZ_VERBOSE=1 names every call skipped for its work bound.
 // ASan and UBSan report any read outside the image; the plain device writes
@@ -43,11 +46,14 @@ int write_snapshot(const uint8_t *data, size_t size) {
     return fclose(file) == 0 && ok;
 }
 
-int write_image(const uint8_t *data, size_t size) {
+int write_image(const uint8_t *data, size_t size, bool keep_maps) {
     static uint8_t image[raw_size];
     memset(image, 0, sizeof image);
     memcpy(image, data, size < raw_size ? size : raw_size);
     image[signature_address] = 16;
+    static const uint8_t map_48k[] = {0x00, 0x00, 0xFF, 0x01, 0xFF, 0x03, 0xFF, 0x04, 0xFF, 0x06, 0xFF, 0x07, 0xFF, 0xFF};
+    if (!keep_maps)
+        for (unsigned map : {0x941Au, 0x9428u}) memcpy(image + map, map_48k, sizeof map_48k);
     return write_snapshot(image, raw_size);
 }
 
@@ -66,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     int image_mode = pinned_mode >= 0 ? pinned_mode : data[0] & 1;
-    int written = image_mode ? write_image(data + 1, size - 1) : write_snapshot(data + 1, size - 1);
+    int written = image_mode ? write_image(data + 1, size - 1, data[0] & 2) : write_snapshot(data + 1, size - 1);
     if (!written) abort();
     exercise_fresh_start();
     if (!load_snapshot(snapshot_path)) return 0;

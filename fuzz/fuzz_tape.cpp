@@ -12,6 +12,7 @@
 #include "front/device.h"
 #include "korvel.h"
 #include "files/tape.h"
+#include "lookup/pages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     wanted_database = (data[0] >> 1) & 3;
     load_failure why = read_tape(tape, tape_size, form);
     if (why != LOAD_OK || zxmem[0x9437] != 16) return 0;
+    // A 128K database's pages see the 48K memory below them, as the loader makes them.
+    pages_complete();
     load_zxmem();
     grf_init();
     exercise_database();

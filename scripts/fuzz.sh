@@ -43,6 +43,11 @@ for form in demo.sp demo.sna demo.raw demo.z80; do
   "$dir/korvel-build" games/demo.adv -o "$forms/$form"
 done
 "$dir/korvel-build" games/demo.adv -o "$forms/demo-145.z80" --z80-145
+# A 128K game, its texts in the memory pages: a 128K SNA and Z80, and the same
+# game as a 48K SP, which lacks its pages.
+for form in pages.sna pages.z80 pages.sp; do
+  "$dir/korvel-build" tests/transcripts/memory-pages/game.adv -o "$forms/$form" 2>/dev/null
+done
 
 # The adventure sources of the tests: every game.adv and the raw strings of
 # the unit tests that hold a section (a line starting with "/").
@@ -106,6 +111,12 @@ tape_seeds() {
   { printf '\x00'; cat "$tapes/demo.tzx"; } >"$1/demo.tzx"
   { printf '\x05'; cat "$tapes/demo.tap" "$tapes/doall.tap"; } >"$1/two-databases-second.tap"
   { printf '\x03'; cat "$tapes/ramsave.tap" "$tapes/demo.tap"; } >"$1/two-databases-first.tap"
+  # The 128K game (memory-pages.tap above, its pages as pairs at 0xC000) with
+  # its pages as 16 KB blocks at 0x8000, and with a page left out.
+  "$dir/korvel-build" tests/transcripts/memory-pages/game.adv -o "$tapes/pages-8000.tzx" --pages-at-8000
+  "$dir/korvel-build" tests/transcripts/memory-pages/game.adv -o "$tapes/pages-cut.tap" --leave-out-page 3
+  { printf '\x00'; cat "$tapes/pages-8000.tzx"; } >"$1/pages-8000.tzx"
+  { printf '\x01'; cat "$tapes/pages-cut.tap"; } >"$1/pages-cut.tap"
 }
 
 case $target in
@@ -115,7 +126,7 @@ case $target in
       { printf '\x00'; cat "$file"; } >"$seeds/snapshot-$(basename "$file")"
     done
     { printf '\x01'; cat "$forms/demo.raw"; } >"$seeds/image-demo"
-    max_len=65600 ;;
+    max_len=147600 ;;
   game) game_seeds "$seeds"; max_len=4096 ;;
   saved-game) saved_game_seeds "$seeds"; max_len=1024 ;;
   source) source_seeds "$seeds"; max_len=16384 ;;

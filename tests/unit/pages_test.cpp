@@ -175,6 +175,41 @@ TEST(Pages, A128KSnaWithAnyPageInAt0xC000Plays) {
     }
 }
 
+// The builder's 128K Z80 (version 3, hardware 4) rewritten with another
+// version's header and hardware byte: every 128K machine plays it.
+TEST(Pages, AZ80OfEvery128KMachinePlays) {
+    bytes v3 = read_file_bytes(build_with(paged_game, "game.z80"));
+    ASSERT_GE(v3.size(), 86u);
+    ASSERT_EQ(v3[30] | v3[31] << 8, 54);
+    ASSERT_EQ(v3[34], 4);
+    const struct {
+        int extra, hardware;
+    } machines[] = {{23, 3}, {23, 4}, {54, 4}, {54, 5}, {54, 6}, {54, 7}, {54, 12}, {54, 13}, {55, 4}};
+    for (auto m : machines) {
+        SCOPED_TRACE("header " + std::to_string(m.extra) + ", hardware " + std::to_string(m.hardware));
+        bytes z80(v3.begin(), v3.begin() + 32);
+        z80[30] = (uint8_t)m.extra;
+        bytes extra(v3.begin() + 32, v3.begin() + 32 + 54);
+        extra.resize(m.extra, 0);
+        extra[2] = (uint8_t)m.hardware;
+        z80.insert(z80.end(), extra.begin(), extra.end());
+        z80.insert(z80.end(), v3.begin() + 32 + 54, v3.end());
+        std::string path = fixture_path("machine.z80");
+        write_file_bytes(path, z80);
+        run_result r = play(path);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, walked);
+    }
+    // Named a 48K machine, its RAM pages are no pages of one.
+    bytes as_48k = v3;
+    as_48k[34] = 0;
+    std::string path = fixture_path("48k.z80");
+    write_file_bytes(path, as_48k);
+    run_result r = play(path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Z80 page 3 is not a page of a 48K Spectrum"), std::string::npos) << r.err;
+}
+
 TEST(Pages, AMissingPageIsRefusedNamingIt) {
     // A page that lies about its number (0xFFFF) is no page; nor is one whose
     // number no database uses.

@@ -39,6 +39,7 @@ function buildSite() {
   for (const form of ['sna', 'sp', 'z80', 'tap', 'tzx']) build(path.join(here, 'colours.adv'), path.join(site, `games/colours.${form}`));
   build(path.join(here, 'pause.adv'), path.join(site, 'games/pause.sna'));
   build(path.join(root, 'tests/transcripts/debugger-stepping/game.adv'), path.join(site, 'games/debugger.sna'));
+  for (const form of ['sna', 'tap']) build(path.join(root, 'tests/transcripts/memory-pages/game.adv'), path.join(site, `games/pages.${form}`));
 }
 
 function startServer() {
@@ -333,6 +334,26 @@ async function droppedTapeIsPlayed({ browser, origin }) {
   return problems;
 }
 
+// A 128K game, from its SNA and its tape: the texts of its memory pages are
+// shown, and a walk leads from page to page.
+async function gameInMemoryPagesIsPlayed({ browser, origin }) {
+  const problems = [];
+  for (const name of ['pages.sna', 'pages.tap']) {
+    const { page, session, problems: found } = await openPage(browser, origin, `?game=games/${name}`);
+    problems.push(...found);
+    check((await screenRows(page))[0] === 'Vestibulo (pagina 0).', `${name} does not start in the hall`);
+    await typeLine(page, session, 'lee');
+    await typeLine(page, session, 'n');
+    await typeLine(page, session, 'n');
+    const rows = await screenRows(page);
+    check(rows.includes('Mensaje 4, en la pagina 4.'), `${name}: message 4 of page 4 is not shown:\n${rows.join('\n')}`);
+    check(rows.includes('Biblioteca (pagina 1).') && rows.includes('Veo un libro.'),
+          `${name}: location 2 of page 1 is not shown:\n${rows.join('\n')}`);
+    await page.close();
+  }
+  return problems;
+}
+
 // The file picker: a file that is no game is refused with korvel's own
 // message; snapshots of each form and a tape are played.
 async function pickedGameIsPlayedOrRefused({ browser, origin }) {
@@ -462,6 +483,7 @@ const tests = [
   ['the debugger echoes its command lines', debuggerLinesAreEchoed],
   ['a tape dropped on the page is played', droppedTapeIsPlayed],
   ['a picked file is played, or refused when it is no game', pickedGameIsPlayedOrRefused],
+  ['a 128K game shows the texts of its memory pages', gameInMemoryPagesIsPlayed],
   ['a touch screen types in a text field', touchScreenTypesInATextField],
   ['a game from another site is refused', otherSitesAreRefused],
   ['a saved game survives a reload, downloads and uploads', savedGameSurvivesAReload],
