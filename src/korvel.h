@@ -155,6 +155,8 @@ int objsearch(int noun, int adject, int priority);
 void fill_whato_flags(void);
 int weight_in(int locno);
 int carried_weight(void);
+// A new adventure was loaded: its weights are new, and the carried weight is summed afresh.
+void carried_weight_forget(void);
 int count_in(int locno);
 int present(int nobj);
 int absent(int nobj);

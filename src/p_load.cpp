@@ -5,6 +5,7 @@
 #include "files/tape.h"
 #include "lookup/decoded_texts.h"
 #include "lookup/pages.h"
+#include "lookup/object_nouns.h"
 #include "lookup/table_index.h"
 #include "lookup/voc_index.h"
 
@@ -430,7 +431,9 @@ static void clear_database(void) {
     }
     memset(objinitpos, 0, sizeof objinitpos);
     memset(objwords, 0, sizeof objwords);
+    object_nouns_read();
     memset(objweight, 0, sizeof objweight);
+    carried_weight_forget();
     memset(objpos, 0, sizeof objpos);
     memset(flag, 0, sizeof flag);
     pro_base = voc = abbtable = charsets = img_ptr(0);
@@ -548,6 +551,8 @@ void load_zxmem(void) {
 
     fill_list(objname, 0xFFDB, n_obj, empty_text);
     copy_object_tables();
+    object_nouns_read();
+    carried_weight_forget();
     if (is_128k_database()) {
         fill_paged_list(mess, 0xFFDF, PAGED_MESSAGES, n_mess, page_message_count, empty_text);
         fill_paged_list(locdesc, 0xFFDD, PAGED_LOCATIONS, n_loc, page_location_count, empty_text);

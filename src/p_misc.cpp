@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "player/condact_kinds.h"
+#include "lookup/object_nouns.h"
 #include "lookup/sixteen_bytes.h"
 #include "lookup/voc_index.h"
 
@@ -17,9 +18,11 @@ static int adjective_supplied(int adject) { return adject != 255 && adject != 0;
 // The first object at `where` (or ANYWHERE) with this noun and, when `adject`
 // is not -1, this adjective; -1 when none.
 static int first_object(int where, int noun, int adject) {
-    for (int i = 0; i < n_obj; i++) {
+    noun_objects named = objects_of_noun(noun);
+    for (const byte *at = named.first; at != named.end; at++) {
+        int i = *at;
+        if (i >= n_obj) break;  // lowest first: the rest are no objects either
         if (where != ANYWHERE && objpos[i] != where) continue;
-        if (objwords[i].noun != (byte)noun) continue;
         if (adject != -1 && objwords[i].adj != (byte)adject) continue;
         return i;
     }
@@ -76,9 +79,9 @@ int weight_in(int locno) {
     return sum;
 }
 
-// Both positions in one pass, sixteen at a time: GET asks for it, and most
-// objects are neither carried nor worn.
-int carried_weight(void) {
+// Both positions in one pass, sixteen at a time, and most objects are
+// neither carried nor worn.
+static int sum_carried_weight(void) {
     int sum = 0;
     for (int i = 0; i < n_obj; i += 16) {
         // n_obj is below 256, so the sixteen read lie within objpos.
@@ -93,6 +96,50 @@ int carried_weight(void) {
         }
     }
     return sum;
+}
+
+// The carried weight as last summed, and the positions and the number of
+// objects it was summed for. GET asks for it on every take, so DOALL, which
+// takes one object after another, summed every object carried for each: the
+// square of their number. Now only the objects moved since are looked at.
+// Weights change only when an adventure is loaded (carried_weight_forget).
+static int weighed_sum = -1;  // -1: summed afresh when next asked
+static int weighed_count;
+static byte weighed_positions[256];
+
+void carried_weight_forget(void) { weighed_sum = -1; }
+
+static int carried_or_worn(int position) { return position == 253 || position == 254; }
+static int is_container_position(int position) { return position < n_obj && (objweight[position] & 0x40); }
+
+// Follows one object's move in the sum; 0 when the move changes what a
+// container holds, which the sum does not follow.
+static int follow_move(int obj) {
+    int from = weighed_positions[obj], to = objpos[obj];
+    if ((objweight[obj] & 0x40) || is_container_position(from) || is_container_position(to)) return 0;
+    weighed_sum += (objweight[obj] & 0x7F) * (carried_or_worn(to) - carried_or_worn(from));
+    weighed_positions[obj] = byte(to);
+    return 1;
+}
+
+// The objects moved since the sum, eight positions at a time; 0 when one of
+// them could not be followed.
+static int follow_moves(void) {
+    for (int i = 0; i < n_obj; i += 8) {
+        // n_obj is below 256, so the eight read lie within both arrays.
+        if (load_eight(objpos + i) == load_eight(weighed_positions + i)) continue;
+        for (int obj = i; obj < i + 8 && obj < n_obj; obj++)
+            if (objpos[obj] != weighed_positions[obj] && !follow_move(obj)) return 0;
+    }
+    return 1;
+}
+
+int carried_weight(void) {
+    if (weighed_sum >= 0 && weighed_count == n_obj && follow_moves()) return weighed_sum;
+    weighed_sum = sum_carried_weight();
+    weighed_count = n_obj;
+    memcpy(weighed_positions, objpos, sizeof weighed_positions);
+    return weighed_sum;
 }
 
 // Sixteen positions at a time: the walk asks for it after every description.

@@ -148,12 +148,13 @@ const condact_row condact[108] = {
 // once (condact_lists.h), where verb 0 ends the table.
 struct table_view {
     const decoded_entry *entries;
-    const table_index *index;  // its entries by verb, for a walk that matches the sentence
-    // The entries that `verb` may run, from the one last looked at on. A verb
-    // of -1 has them looked up: at the walk's start, and when DOALL's passes
+    const table_index *index;  // its entries by words, for a walk that matches the sentence
+    // The entries that the sentence's verb and noun may run, from the one
+    // last looked at on; `words` holds the verb and 256 times the noun. Words
+    // of -1 have them looked up: at the walk's start, and when DOALL's passes
     // go back to an earlier entry; otherwise the walk only moves forward.
     verb_entries candidates;
-    int verb;
+    int words;
 };
 
 static table_view view_of(int np, int depth, bool matching) {
@@ -171,10 +172,10 @@ static int word_matches(int entry_word, int sentence_word) {
 // that ends the table. Nothing runs between the entries passed over, so the
 // sentence's words stay the same throughout; between two calls they may not.
 static long next_matching(table_view &t, long entry) {
-    int verb = flag[33], noun = flag[34];
-    if (t.index && verb != t.verb) {
-        t.candidates = entries_for_verb(t.index, verb, entry);
-        t.verb = verb;
+    int verb = flag[33], noun = flag[34], words = verb | noun << 8;
+    if (t.index && words != t.words) {
+        t.candidates = entries_for_sentence(t.index, verb, noun, entry);
+        t.words = words;
     }
     for (;; entry++) {
         if (t.index) entry = next_entry(t.candidates, entry);
@@ -279,7 +280,7 @@ static int walk(int np) {
             if (!next_doall_object()) break;
             continue_process = 1;
             entry = doall_resp;
-            t.verb = -1;  // back to an earlier entry: its candidates are looked up anew
+            t.words = -1;  // back to an earlier entry: its candidates are looked up anew
             continue;
         }
         if (is_doall == np + 1) is_doall = 0;

@@ -1,17 +1,27 @@
-// table_index.h - each process table's entries listed by verb, read once, so
-// that a walk for a sentence passes over the other verbs' entries at once.
+// table_index.h - each process table's entries listed by verb, and by verb
+// and noun, read once, so that a walk for a sentence passes over the entries
+// of other words at once.
 //
-// A walk for a typed sentence runs only the entries whose verb is the
-// sentence's or a wildcard (1 or 255); in a response table of a hundred
-// entries, reading the others was most of the walk. The image does not change
-// during play, so a table's verbs are read once (on its first such walk) and
-// kept until a new adventure is loaded. The lists only say which entries a
-// verb may run: the walk still reads and tests every entry it runs.
+// A walk for a typed sentence runs only the entries whose verb and noun are
+// the sentence's or a wildcard (1 or 255); in a response table of a hundred
+// entries, reading the others was most of the walk, and in one of a thousand
+// the entries of the sentence's own verb are too many to read one by one. The
+// image does not change during play, so a table's words are read once (on
+// its first such walk) and kept until a new adventure is loaded. The lists
+// only say which entries a sentence may run: the walk still reads and tests
+// every entry it runs.
 #pragma once
 
 #include "korvel.h"
 
 #include <cstdint>
+
+// The entries of one verb and noun: entries[first] to entries[last - 1], and
+// then the entry that ends the table.
+struct noun_list {
+    uint16_t first, last;
+    uint8_t noun;
+};
 
 struct table_index {
     const uint16_t *entries;  // the lists, in the pool
@@ -20,6 +30,15 @@ struct table_index {
     // of its own shares the wildcards' list (kept as verb 1).
     uint16_t first[256];
     uint16_t last[256];
+    // A long list of verb v is also split by noun: nouns[noun_first[v]] to
+    // nouns[noun_first[v + 1] - 1], by noun, hold the entries of each noun
+    // that an entry of v names with it, and any_noun[v] the entries for every
+    // other noun. A noun that an entry with a wildcard verb names is left out
+    // (and so not_split): such a sentence takes the verb's whole list.
+    const noun_list *nouns;
+    uint16_t noun_first[257];
+    noun_list any_noun[256];
+    uint64_t not_split[4];
 };
 
 // What is known of a table number: the table that was read for it, in which
@@ -55,12 +74,22 @@ inline int table_index_is_wildcard(int verb) { return verb == 1 || verb == 255; 
 
 // The entries of `list` from entry `from` on, found by a binary search.
 verb_entries entries_from(verb_entries list, long from);
-// The entries for `verb` from entry `from` on. Inline for a walk's start,
-// which takes the list's first entry without a search.
-inline verb_entries entries_for_verb(const table_index *index, int verb, long from) {
+// The list of `noun` among verb v's nouns, or v's list for any other noun.
+const noun_list &noun_list_of(const table_index *index, int v, int noun);
+
+// The entries for a sentence of `verb` and `noun` from entry `from` on.
+// Inline for a walk's start, which takes the list's first entry without a
+// search.
+inline verb_entries entries_for_sentence(const table_index *index, int verb, int noun, long from) {
     // A wildcard has no entries of its own: its list is the wildcards' own.
-    int v = verb & 0xFF;
-    verb_entries found = {index->entries + index->first[v], index->entries + index->last[v]};
+    int v = verb & 0xFF, n = noun & 0xFF;
+    verb_entries found;
+    if (index->noun_first[v] == index->noun_first[v + 1] || (index->not_split[n >> 6] >> (n & 63) & 1)) {
+        found = {index->entries + index->first[v], index->entries + index->last[v]};
+    } else {
+        const noun_list &list = noun_list_of(index, v, n);
+        found = {index->entries + list.first, index->entries + list.last};
+    }
     if (*found.next >= from) return found;
     return entries_from(found, from);
 }

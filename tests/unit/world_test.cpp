@@ -321,3 +321,52 @@ TEST(WorldDamaged, AConnectionListAtTheImageEndEndsThere) {
         EXPECT_EQ(flag[38], r.want_flag) << r.verb;
     }
 }
+
+namespace {
+
+// A bag (object 0, a container) and things to put in it, for the carried
+// weight as objects move one by one.
+const char *const bag_source = R"(
+/VOC
+BOLSA 50 noun
+PIEDR 51 noun
+PLUMA 52 noun
+LIBRO 53 noun
+/LTX
+0 "Cero."
+1 "Uno."
+/CON
+/OBJ
+0 1 BOLSA _ 2 container "una bolsa"
+1 1 PIEDR _ 5 "una piedra"
+2 1 PLUMA _ 1 "una pluma"
+3 0 LIBRO _ 3 wearable "un libro"
+)";
+
+}  // namespace
+
+TEST(WorldWeights, CarriedWeightFollowsEveryMove) {
+    load_adventure(bag_source);
+    memcpy(objpos, objinitpos, sizeof objpos);
+    // Each step moves one object (into and out of the bag, which is carried
+    // or not, worn, to location 0, which is also the bag's own number) and
+    // asks again: the weight must be what summing every object gives.
+    const struct {
+        int object, position;
+    } moves[] = {{1, 254}, {2, 254}, {3, 253}, {2, 1},   {0, 254}, {1, 0},   {2, 0},   {1, 254},
+                 {0, 1},   {2, 254}, {3, 0},   {0, 253}, {3, 254}, {1, 252}, {2, 255}, {0, 254}};
+    EXPECT_EQ(carried_weight(), weight_in(253) + weight_in(254));
+    for (const auto &move : moves) {
+        SCOPED_TRACE("object " + std::to_string(move.object) + " to " + std::to_string(move.position));
+        objpos[move.object] = byte(move.position);
+        EXPECT_EQ(carried_weight(), weight_in(253) + weight_in(254));
+    }
+    // Several moves between two asks, as a restored game makes them.
+    for (int i = 0; i < 4; i++) objpos[i] = 254;
+    EXPECT_EQ(carried_weight(), weight_in(254));
+    // A new adventure's weights are its own.
+    load_adventure(world_source);
+    memcpy(objpos, objinitpos, sizeof objpos);
+    for (int i = 0; i < 4; i++) objpos[i] = 254;
+    EXPECT_EQ(carried_weight(), weight_in(254));
+}
