@@ -92,10 +92,10 @@ TEST(PtyScreen, EveryCodeTakesOneCell) {
     std::string snap = snapshot(plain_adventure);
     pty_session s(driver(snap, {"text:<{128}{129}{131}{134}{143}{127}{150}{161}{163}{200}>", "wait"}));
     ASSERT_TRUE(s.wait_for_text(">")) << s.screen_text();
-    // Block graphics, the copyright sign, UDGs as the placeholder (161 too,
-    // which would otherwise read as a Latin-1 letter), Latin-1; 200 is a token
-    // code and writes nothing.
-    EXPECT_EQ(s.row_text(0), "< ▝▀▚█©▒▒£>");
+    // Block graphics, the copyright sign, UDGs as what they draw (this
+    // adventure's are blank: spaces; 161 too, which would otherwise read as a
+    // Latin-1 letter), Latin-1; 200 is a token code and writes nothing.
+    EXPECT_EQ(s.row_text(0), "< ▝▀▚█©  £>");
     s.send("x");
     EXPECT_EQ(s.wait_exit(), 0);
 }
