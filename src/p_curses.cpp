@@ -5,6 +5,8 @@
 
 #include "korvel.h"
 #include "player/layout.h"
+#include "draw/font_letters.h"
+#include "draw/udg_drawings.h"
 #include "front/device.h"
 #include "lookup/sixteen_bytes.h"
 #include "player/screen_pause.h"
@@ -35,11 +37,14 @@ byte translation_table[256] = {KORVEL_RUN64(0), KORVEL_RUN64(64), KORVEL_RUN64(1
 char hist[64][128];
 int num_hist = -1;
 
-// The adventure's character sets and UDGs are only registered: a text terminal
+// The adventure's character sets and UDGs are registered: a text terminal
 // never draws their bitmaps, but a registered UDG set changes how codes 144 to
-// 162 are written.
+// 162 are written, and each UDG shows the character its bitmap draws.
 void grf_charset(const byte *data) { charset = data; }
-void grf_udg(const byte *data) { udg = data; }
+void grf_udg(const byte *data) {
+    udg = data;
+    show_udg_drawings(data);
+}
 
 // ===========================================================================
 // Screen writer
@@ -234,10 +239,9 @@ static void apply_control(int code, int p) {
 // The byte that the writer hands to the screen for a printable code.
 byte grf_shown_byte(byte code) {
     if (code <= 128) return translation_table[code];  // text: the common case first
-    // A registered UDG has no glyph here. UDGs R and S and Q (160 to 162)
-    // would read as Latin-1 letters, so they are shown as UDG A is: as the
-    // placeholder, like the others.
-    if (code >= 160 && code <= 162 && udg) return 144;
+    // A registered UDG shows what its bitmap draws. UDGs 160 to 162 would
+    // read as Latin-1 letters: they go to the screen as bytes of their own.
+    if (code >= 160 && code <= 162 && udg) return byte(code - 160 + DISPLAY_LAST_UDGS);
     if (code >= 144 && code <= 162 && udg) return code;
     if (code >= 129 && code <= 143) return code;
     return translation_table[code];
@@ -579,22 +583,44 @@ static const layout_entry layout_b[] = {
     {91, 161}, {93, 191}, {94, 237}, {124, 241},
 };
 
-// The probe for ESTÁ in each layout; when it finds neither, the adventure's
-// words decide.
-static layout_choice probed_layout(void) {
+// What the character set in use at the start draws for codes 32 to 127 as
+// accented letters and marks (font_letters); returns how many it found, 0
+// when the adventure has no character sets. A start with the Spectrum's own
+// set reads the adventure's first set, which its texts switch to.
+static int start_font_letters(byte shown[96]) {
+    for (int i = 0; i < 96; i++) shown[i] = 0;
+    if (n_charsets <= 0 || !charsets) return 0;
+    int set = grf_defcharno < n_charsets ? grf_defcharno : 0;
+    byte glyphs[768];
+    for (int i = 0; i < 768; i++) glyphs[i] = byte(run_byte(charsets, 768L * set + i, 0));
+    return font_letters(glyphs, shown);
+}
+
+// The font's letters when it draws enough of them; otherwise the probe for
+// ESTÁ in each layout, and when it finds neither, the adventure's words.
+static layout_choice probed_layout(int font_found) {
+    if (font_found >= FONT_LETTERS_NEEDED) return LAYOUT_FONT;
     if (word_exists("EST@") || word_exists("EST@S")) return LAYOUT_A;
     if (word_exists("EST&") || word_exists("EST&S")) return LAYOUT_B;
     return layout_of_adventure();
 }
 
+layout_choice shown_layout_choice = LAYOUT_NONE;
+
 void fill_translation_table(void) {
     for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
-    layout_choice layout = forced_layout == LAYOUT_PROBE ? probed_layout() : forced_layout;
+    byte font_shown[96];
+    int font_found = start_font_letters(font_shown);
+    layout_choice layout = forced_layout == LAYOUT_PROBE ? probed_layout(font_found) : forced_layout;
     if (layout == LAYOUT_A) {
         for (const layout_entry &e : layout_a) translation_table[e.code] = e.latin1;
     } else if (layout == LAYOUT_B) {
         for (const layout_entry &e : layout_b) translation_table[e.code] = e.latin1;
+    } else if (layout == LAYOUT_FONT) {
+        for (int code = 32; code <= 127; code++)
+            if (font_shown[code - 32]) translation_table[code] = font_shown[code - 32];
     }
+    shown_layout_choice = layout;
     translation_table_changed();
 }
 
@@ -666,12 +692,15 @@ void grf_enc_puts(const byte *ptr) {
 }
 
 // The code that a typed Latin-1 letter enters: the first code 32 to 163 that
-// the screen shows as that letter (upper-case letters lowered first, since
-// neither layout has them), or -1.
+// the screen shows as that letter (an upper-case letter that no code shows
+// is lowered: neither layout has them), or -1.
 static int typed_letter_code(int latin1) {
-    if (latin1 >= 192 && latin1 <= 222 && latin1 != 215) latin1 += 32;
-    // Up to 128 the screen shows a code as the table has it: one search.
+    // Up to 128 the screen shows a code as the table has it: one search. A
+    // font may draw a capital of its own.
     const void *found = memchr(translation_table + 32, latin1, 128 - 32 + 1);
+    if (found) return int(static_cast<const byte *>(found) - translation_table);
+    if (latin1 >= 192 && latin1 <= 222 && latin1 != 215) latin1 += 32;
+    found = memchr(translation_table + 32, latin1, 128 - 32 + 1);
     if (found) return int(static_cast<const byte *>(found) - translation_table);
     for (int code = 129; code <= 163; code++)
         if (grf_shown_byte(byte(code)) == latin1) return code;

@@ -117,7 +117,7 @@ static const option_row options[] = {
     {OPT_PLAIN, "--plain", nullptr, "texto sin formato por la salida estándar, sin curses"},
     {OPT_DATABASES, "--databases", nullptr, "lista las bases de datos de la cinta (o del snapshot) y termina"},
     {OPT_DATABASE, "--database", "N", "juega la base de datos número N de la cinta"},
-    {OPT_LAYOUT, "--layout", "A|B|none", "impone la tabla de acentos (none: los símbolos tal cual)"},
+    {OPT_LAYOUT, "--layout", "A|B|none|font", "impone la tabla de acentos (none: los símbolos tal cual; font: las letras que dibuja el juego)"},
     {OPT_LIST, "--list", nullptr, "escribe la base de datos como fuente de korvel-build y termina"},
     {OPT_PICTURES, "--pictures", "CARPETA", "escribe cada dibujo del juego en CARPETA/NNN.png y termina"},
     {OPT_NO_PICTURES, "--no-pictures", nullptr, "no dibuja los dibujos de las localidades"},
@@ -236,7 +236,7 @@ int run_korvel(int argc, char **argv) {
             break;
         case OPT_LAYOUT:
             if (!layout_from_name(value, &forced_layout)) {
-                fprintf(stderr, "korvel: --layout admite A, B o none: %s\n", value);
+                fprintf(stderr, "korvel: --layout admite A, B, none o font: %s\n", value);
                 return 2;
             }
             break;

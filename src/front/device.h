@@ -137,10 +137,20 @@ void plain_device_streams(FILE *in, FILE *out);
 
 // The character a front end shows for a byte of the screen writer: ASCII as
 // itself, Latin-1 letters from 160 up, quadrant blocks for the Spectrum's
-// graphics 128 to 143 (128 blank), the copyright sign for 127, and
-// DISPLAY_PLACEHOLDER for codes without a glyph (controls, UDGs 144 to 159).
+// graphics 128 to 143 (128 blank), the copyright sign for 127, what the
+// adventure's UDGs draw for 144 to 159 and for DISPLAY_LAST_UDGS on (see
+// set_udg_char), and DISPLAY_PLACEHOLDER for the other codes (controls).
 char32_t display_char(uint8_t code);
 constexpr char32_t DISPLAY_PLACEHOLDER = 0x2592;  // medium shade
+// UDGs 160 to 162 have no byte of their own (those are Latin-1 letters): the
+// screen writer hands them over as bytes 1 to 3, which no text shows.
+constexpr int UDG_COUNT = 19;
+constexpr uint8_t DISPLAY_LAST_UDGS = 1;
+// UDG udg (0 for code 144 to 18 for 162) shows c; DISPLAY_PLACEHOLDER until
+// set. Each change counts in display_chars_generation, so that a front end
+// that keeps each byte's character knows to take them anew.
+void set_udg_char(int udg, char32_t c);
+extern unsigned display_chars_generation;
 // The closest ASCII character to c, for a character set that cannot show it
 // (á as a, ¿ as ?, © as c); "#" for graphics and anything without one.
 char ascii_fallback(char32_t c);

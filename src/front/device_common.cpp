@@ -51,9 +51,28 @@ static const char latin1_in_ascii[] =
     "aaaaaaaceeeeiiii"
     "dnooooo/ouuuuyty";
 
+// The drawings that a UDG may show, in ASCII: lines as their strokes, corners
+// as "+", arrows as their heads; blocks, shades and the rest stay "#".
+struct ascii_stand_in {
+    char32_t c;
+    char ascii;
+};
+static const ascii_stand_in drawings_in_ascii[] = {
+    {U'─', '-'}, {U'│', '|'}, {U'┌', '+'}, {U'┐', '+'}, {U'└', '+'}, {U'┘', '+'}, {U'├', '+'}, {U'┤', '+'},
+    {U'┬', '+'}, {U'┴', '+'}, {U'┼', '+'}, {U'╴', '-'}, {U'╶', '-'}, {U'╵', '|'}, {U'╷', '|'},
+    {U'▁', '_'}, {U'▔', '-'}, {U'▏', '|'}, {U'▕', '|'},
+    {U'◢', '/'}, {U'◣', '\\'}, {U'◤', '/'}, {U'◥', '\\'},
+    {U'←', '<'}, {U'→', '>'}, {U'↑', '^'}, {U'↓', 'v'}, {U'↖', '\\'}, {U'↗', '/'}, {U'↘', '\\'}, {U'↙', '/'},
+    {U'●', 'o'}, {U'○', 'o'}, {U'□', '#'}, {U'▲', '^'}, {U'▼', 'v'}, {U'◀', '<'}, {U'▶', '>'},
+    {U'◆', '*'}, {U'♥', '*'}, {U'♦', '*'}, {U'♣', '*'}, {U'♠', '*'}, {U'★', '*'}, {U'☺', ':'},
+    {U'♪', 'd'}, {U'✓', 'v'}, {U'✎', '/'},
+};
+
 char ascii_fallback(char32_t c) {
     if (c < 0x80) return char(c);
     if (c >= 0xA0 && c <= 0xFF) return latin1_in_ascii[c - 0xA0];
+    for (const ascii_stand_in &d : drawings_in_ascii)
+        if (d.c == c) return d.ascii;
     return '#';
 }
 
@@ -64,10 +83,27 @@ static const char32_t block_graphics[16] = {
     0x2596, 0x259E, 0x258C, 0x259B, 0x2584, 0x259F, 0x2599, 0x2588,
 };
 
+// What the adventure's UDGs draw, as the screen writer set it at load.
+static char32_t udg_chars[UDG_COUNT] = {
+    DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER,
+    DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER,
+    DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER,
+    DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER, DISPLAY_PLACEHOLDER,
+};
+unsigned display_chars_generation;
+
+void set_udg_char(int udg, char32_t c) {
+    if (udg < 0 || udg >= UDG_COUNT || udg_chars[udg] == c) return;
+    udg_chars[udg] = c;
+    display_chars_generation++;
+}
+
 char32_t display_char(uint8_t code) {
     if (code >= 32 && code < 127) return code;
     if (code == 127) return 0xA9;  // the Spectrum shows 127 as the copyright sign
     if (code >= 128 && code <= 143) return block_graphics[code - 128];
+    if (code >= 144 && code <= 159) return udg_chars[code - 144];
+    if (code >= DISPLAY_LAST_UDGS && code < DISPLAY_LAST_UDGS + 3) return udg_chars[16 + code - DISPLAY_LAST_UDGS];
     if (code >= 160) return code;  // Latin-1
     return DISPLAY_PLACEHOLDER;
 }

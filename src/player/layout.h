@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
-enum layout_choice { LAYOUT_PROBE, LAYOUT_A, LAYOUT_B, LAYOUT_NONE };
+enum layout_choice { LAYOUT_PROBE, LAYOUT_A, LAYOUT_B, LAYOUT_NONE, LAYOUT_FONT };
 
 // LAYOUT_PROBE unless --layout forced one.
 extern layout_choice forced_layout;
 
-// "A", "B" or "none" (any case); false for anything else.
+// The layout that fill_translation_table chose: LAYOUT_FONT when the
+// adventure's character set drew the table's letters.
+extern layout_choice shown_layout_choice;
+
+// "A", "B", "none" or "font" (any case); false for anything else.
 bool layout_from_name(const char *name, layout_choice *layout);
 
 // The layout that these texts read in, or LAYOUT_NONE: used when the probe for

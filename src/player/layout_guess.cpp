@@ -24,7 +24,7 @@ bool layout_from_name(const char *name, layout_choice *layout) {
         const char *name;
         layout_choice layout;
     };
-    static const named names[] = {{"a", LAYOUT_A}, {"b", LAYOUT_B}, {"none", LAYOUT_NONE}};
+    static const named names[] = {{"a", LAYOUT_A}, {"b", LAYOUT_B}, {"none", LAYOUT_NONE}, {"font", LAYOUT_FONT}};
     std::string lower;
     for (const char *c = name; *c; c++) lower += (char)ascii_lower((unsigned char)*c);
     for (const named &n : names)

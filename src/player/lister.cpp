@@ -12,6 +12,7 @@
 #include "draw/picture.h"
 #include "draw/picture_commands.h"
 #include "player/condact_kinds.h"
+#include "player/layout.h"
 #include "korvel.h"
 #include "lookup/pages.h"
 
@@ -38,8 +39,10 @@ bool listing_full(size_t size) { return size >= most_listing_bytes; }
 // Characters
 // ---------------------------------------------------------------------------
 
-// The layout that translation_table shows, as the builder's /CTL names it.
+// The layout that translation_table shows, as the builder's /CTL names it
+// ('F' for the letters of the character set, "layout font").
 char shown_layout(void) {
+    if (shown_layout_choice == LAYOUT_FONT) return 'F';
     if (translation_table[64] == 225) return 'A';
     if (translation_table[38] == 225) return 'B';
     return 0;
@@ -51,6 +54,10 @@ std::string layout_letter(int code) {
     if (code < 32 || code > 127) return "";
     int latin1 = translation_table[code];
     if (latin1 < 0xA0 || latin1 == code) return "";
+    // The builder gives a letter the first code that shows it: a later one
+    // that a font draws the same is written as its own symbol.
+    for (int earlier = 32; earlier < code; earlier++)
+        if (translation_table[earlier] == latin1) return "";
     return std::string{char(0xC0 | latin1 >> 6), char(0x80 | (latin1 & 0x3F))};
 }
 
@@ -406,7 +413,7 @@ void put_control(std::string &out, char layout) {
     snprintf(colour, sizeof colour, "0x%02X", (grf_defpaper << 4 | grf_defink) & 0xFF);
     out += "/CTL\nink " + number(zxmem[0x9438]) + "\npaper " + number(zxmem[0x943A]) + "\ncolour " + colour +
            "\ncharset " + number(zxmem[0x9419]) + "\n";
-    if (layout) out += std::string("layout ") + layout + "\n";
+    if (layout) out += std::string("layout ") + (layout == 'F' ? "font" : std::string(1, layout)) + "\n";
     out += "objects " + number(n_obj) + "\nlocations " + number(n_loc) + "\nmessages " + number(n_mess) +
            "\nsysmess " + number(n_sysmess) + "\nprocesses " + number(n_pro) + "\n";
 }

@@ -16,6 +16,8 @@ layout A
 34 "_"
 /MTX
 0 "Está aquí, ¿ño?"
+/UDG
+150 #.....#. ...#.... .#....## ....#... #......# ..##.... .....#.. #..#....
 )";
 
 struct locale_case {
@@ -25,7 +27,7 @@ struct locale_case {
     env_changes (*made_locale)(void);  // a locale made for the test (else env as it stands)
     std::string typed_o;  // "ó" as this terminal sends it
     const char *message;  // message 0 as the screen shows it
-    const char *graphics;  // codes 129, 143, 127 and 150 (a UDG code without a UDG set)
+    const char *graphics;  // codes 129, 143, 127 and 150 (a UDG that draws nothing korvel knows)
     const char *typed_line;  // the line "ó" "x" as accepted
 };
 

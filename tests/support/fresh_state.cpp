@@ -70,7 +70,7 @@ void reset_screen_writer() {
     grf_line = 0;
     savedcx = savedcy = 0;
     charset = nullptr;
-    udg = nullptr;
+    grf_udg(nullptr);  // and every UDG shows the placeholder again
     for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
     translation_table_changed();
     memset(hist, 0, sizeof hist);

@@ -290,7 +290,7 @@ TEST(BuilderErrors, BadSourceIsRefusedAtItsLine) {
         {"/FOO\n", 1, "unknown section"},
         {"\n0 \"x\"\n", 2, "before the first section"},
         {"/CTL\nink 7\nbogus 3\n", 3, "unknown /CTL key"},
-        {"/CTL\nlayout C\n", 2, "layout is A or B"},
+        {"/CTL\nlayout C\n", 2, "layout is A, B or font"},
         {"/CTL\nink 256\n", 2, "out of range"},
         {"/VOC\nCOGER 20 verbo\n", 2, "unknown word type"},
         {"/VOC\nCOGER 20 verb\nCOGERLO 21 verb\n", 3, "same after five letters as the word of line 2"},

@@ -16,6 +16,7 @@ const char *layout_name(layout_choice layout) {
     case LAYOUT_A: return "A";
     case LAYOUT_B: return "B";
     case LAYOUT_NONE: return "none";
+    case LAYOUT_FONT: return "font";
     case LAYOUT_PROBE: break;
     }
     return "probe";
@@ -73,7 +74,7 @@ TEST(LayoutOfTexts, NamesOfTheForcedLayouts) {
         layout_choice layout;
     };
     const row rows[] = {{"A", true, LAYOUT_A}, {"b", true, LAYOUT_B}, {"none", true, LAYOUT_NONE},
-                        {"NONE", true, LAYOUT_NONE}, {"C", false, LAYOUT_PROBE}, {"", false, LAYOUT_PROBE}};
+                        {"NONE", true, LAYOUT_NONE}, {"Font", true, LAYOUT_FONT}, {"C", false, LAYOUT_PROBE}, {"", false, LAYOUT_PROBE}};
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         layout_choice layout = LAYOUT_PROBE;

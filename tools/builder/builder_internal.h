@@ -75,7 +75,7 @@ struct forced_counts {
 
 struct adventure {
     int ink = 7, paper = 0, colour = 0x07, charset = 1;
-    char layout = 0;  // 'A', 'B' or 0 for none
+    char layout = 0;  // 'A', 'B', 'F' (the character set's own letters) or 0 for none
     forced_counts counts;
     std::vector<voc_word> vocabulary;
     int abbreviations_line = 0;  // the line of /ABB, 0 when there is none

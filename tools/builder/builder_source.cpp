@@ -1,7 +1,9 @@
 // builder_source.cpp - reads the adventure source format into the builder's adventure model.
 
 #include "builder_internal.h"
+#include "draw/font_letters.h"
 #include "draw/picture_commands.h"
+#include "draw/spectrum_font.h"
 #include "korvel.h"
 
 #include <cstring>
@@ -72,6 +74,21 @@ std::string strip_comment(const std::string &line) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// Eight pixels of a drawing: '#' ink, '.' paper.
+bool is_glyph_art(const std::string &word) {
+    if (word.size() != 8) return false;
+    for (char c : word)
+        if (c != '#' && c != '.') return false;
+    return true;
+}
+
+uint8_t glyph_art_row(const std::string &word) {
+    uint8_t row = 0;
+    for (int b = 0; b < 8; b++)
+        if (word[b] == '#') row |= uint8_t(0x80 >> b);
+    return row;
+}
+
 void lex_line(const std::string &text, int line, section &into) {
     size_t i = 0;
     bool first = true;
@@ -108,7 +125,9 @@ void lex_line(const std::string &text, int line, section &into) {
         std::string word = text.substr(i, j - i);
         i = j;
         long value;
-        if (word[0] == '#') {
+        if (is_glyph_art(word)) {
+            push({T_WORD, word, 0, 0, false});  // a row of a drawing, not a raw byte
+        } else if (word[0] == '#') {
             if (!parse_number(word.substr(1), value) || value > 255)
                 throw source_error(line, "bad raw byte '" + word + "' (#0 to #255)");
             push({T_HASH, word, value, 0, false});
@@ -189,6 +208,32 @@ const accent accents[] = {
     {0xCD, 36, 94}, {0xD3, 37, 43}, {0xDA, 38, 45}, {0xD1, 124, 124},
 };
 
+// Under `layout font`, the letters that the start's character set draws
+// (as korvel finds them), made when the first letter needs them.
+const adventure *font_adventure;
+int font_codes[256];
+bool font_codes_made;
+
+// The first code 32 to 127 that the set draws as this Latin-1 character (a
+// capital that no code draws as the small letter's, as the layouts have it), or -1.
+int font_code(unsigned cp) {
+    if (!font_codes_made) {
+        font_codes_made = true;
+        for (int &c : font_codes) c = -1;
+        const adventure &adv = *font_adventure;
+        if (!adv.charsets.empty()) {
+            size_t set = adv.charset >= 1 && size_t(adv.charset) <= adv.charsets.size() ? size_t(adv.charset - 1) : 0;
+            uint8_t shown[96];
+            font_letters(adv.charsets[set].data(), shown);
+            for (int code = 127; code >= 32; code--)
+                if (shown[code - 32]) font_codes[shown[code - 32]] = code;
+        }
+    }
+    if (cp > 255) return -1;
+    if (font_codes[cp] < 0 && cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return font_codes[cp + 32];
+    return font_codes[cp];
+}
+
 // Reads one UTF-8 character from s at i (moving i past it) and gives its code.
 int char_code(const std::string &s, size_t &i, char layout, int line) {
     unsigned c = (unsigned char)s[i];
@@ -208,6 +253,11 @@ int char_code(const std::string &s, size_t &i, char layout, int line) {
     }
     i += extra + 1;
     if (!layout) throw source_error(line, "letter '" + letter + "' needs a layout (layout A or layout B in /CTL)");
+    if (layout == 'F') {
+        int code = font_code(cp);
+        if (code < 0) throw source_error(line, "letter '" + letter + "' is drawn by no code of the character set");
+        return code;
+    }
     for (const accent &a : accents)
         if (a.codepoint == cp) return layout == 'A' ? a.code_a : a.code_b;
     throw source_error(line, std::string("letter '") + letter + "' has no code in layout " + layout);
@@ -376,9 +426,9 @@ void read_ctl(reader &r) {
         const token &value = r.next_on_line(key, "value");
         if (k == "LAYOUT") {
             std::string v = upper(value.text);
-            if (value.kind != T_WORD || (v != "A" && v != "B"))
-                throw source_error(value.line, "layout is A or B");
-            adv.layout = v[0];
+            if (value.kind != T_WORD || (v != "A" && v != "B" && v != "FONT"))
+                throw source_error(value.line, "layout is A, B or font");
+            adv.layout = v == "FONT" ? 'F' : v[0];
         } else {
             int n = (int)r.number(value, 0, 255, "a value");
             if (k == "INK") adv.ink = n;
@@ -649,9 +699,36 @@ int hex_digit(char c) {
     return -1;
 }
 
+// A glyph line of /CHR: the code (a number, 32 to 127) and its eight rows of
+// art, which replace that glyph of the last set.
+void read_glyph_line(reader &r, const token &t) {
+    size_t digits = 0;
+    while (digits < t.text.size() && t.text[digits] >= '0' && t.text[digits] <= '9') digits++;
+    std::string art = t.text.substr(digits);
+    long code;
+    if (digits == 0 || !parse_number(t.text.substr(0, digits), code) || code < 32 || code > 127 || art.size() != 64 ||
+        art.find_first_not_of("#.") != std::string::npos)
+        throw source_error(t.line, "a glyph line is a code 32 to 127 and eight rows of eight '#' or '.'");
+    if (r.adv.charsets.empty()) throw source_error(t.line, "a glyph line needs a set before it (rom or 1536 hex digits)");
+    bytes &set = r.adv.charsets.back();
+    for (int row = 0; row < 8; row++) set[(code - 32) * 8 + row] = glyph_art_row(art.substr(row * 8, 8));
+}
+
 void read_chr(reader &r) {
     while (!r.done()) r.entry([&] {
         const token &t = r.next("a character set");
+        if (t.text == "rom" || t.text == "ROM") {
+            // A set that starts as the Spectrum's own.
+            if (r.adv.charsets.size() == 255) throw source_error(t.line, "at most 255 character sets");
+            bytes set;
+            for (int code = 32; code <= 127; code++) set.insert(set.end(), spectrum_rom_glyph(code), spectrum_rom_glyph(code) + 8);
+            r.adv.charsets.push_back(set);
+            return;
+        }
+        if (t.text.size() != 1536 && t.text.find_first_of("#.") != std::string::npos) {
+            read_glyph_line(r, t);
+            return;
+        }
         if (t.text.size() != 1536)
             throw source_error(t.line, "a character set is 768 bytes: 1536 hex digits, found " +
                                            std::to_string(t.text.size()));
@@ -671,7 +748,10 @@ void read_udg(reader &r) {
         const token &c = r.next("a UDG code");
         int code = (int)r.number(c, 144, 162, "UDG code");
         bytes rows;
-        for (int k = 0; k < 8; k++) rows.push_back((uint8_t)r.number(r.next_on_line(c, "UDG row"), 0, 255, "UDG row"));
+        for (int k = 0; k < 8; k++) {
+            const token &row = r.next_on_line(c, "UDG row");
+            rows.push_back(is_glyph_art(row.text) ? glyph_art_row(row.text) : (uint8_t)r.number(row, 0, 255, "UDG row"));
+        }
         r.end_of_line(c);
         r.adv.udgs[code] = rows;
     });
@@ -826,10 +906,13 @@ void read_section(const section &s, adventure &adv) {
 
 void parse_source(const std::string &source, adventure &adv) {
     std::vector<section> sections = lex(source, adv.last_line, adv.diagnostics);
-    // /CTL first (the layout decides how letters are read), then /VOC (every other
+    // /CTL first (the layout decides how letters are read), /CHR (whose letters
+    // `layout font` reads), then /VOC (every other
     // section may name words), then /OBJ (condacts may name objects by their
     // nouns), then the rest in the order written.
-    const char *const first[] = {"CTL", "VOC", "OBJ"};
+    const char *const first[] = {"CTL", "CHR", "VOC", "OBJ"};
+    font_adventure = &adv;
+    font_codes_made = false;
     auto read_first = [&](const section &s) {
         for (const char *name : first)
             if (s.name == name) return true;

@@ -85,6 +85,14 @@ char32_t shown_char(char32_t c) {
     return locale_encode(c, bytes) ? c : char32_t(ascii_fallback(c));
 }
 
+// The UDGs' characters that glyph holds (display_chars_generation).
+unsigned glyphs_generation;
+
+void make_glyphs(void) {
+    for (int code = 0; code < 256; code++) glyph[code] = shown_char(display_char(uint8_t(code)));
+    glyphs_generation = display_chars_generation;
+}
+
 // Changes of size are korvel's to handle (curses only takes over SIGWINCH
 // when nobody has), so that a shorter screen can keep its newest rows. The
 // signal is held back except while korvel waits for input (wait_for_input),
@@ -140,7 +148,7 @@ void curses_open(void) {
     // Curses alone needs the terminal's character type to show Latin-1 letters
     // on a UTF-8 (or Latin-1) terminal; korvel's own case rules stay ASCII.
     terminal_locale_setup();
-    for (int code = 0; code < 256; code++) glyph[code] = shown_char(display_char(uint8_t(code)));
+    make_glyphs();
     colour_on = dev_settings.colour;
     watch_size_changes();
     initscr();
@@ -244,6 +252,7 @@ int cell_pair(int row, int column, int pair) {
 }
 
 void curses_put(int row, int column, uint8_t code, int pair) {
+    if (glyphs_generation != display_chars_generation) [[unlikely]] make_glyphs();
     cchar_t cell;
     make_cell(&cell, glyph[code], cell_pair(row, column, pair));
     mvadd_wch(row, column, &cell);

@@ -30,11 +30,13 @@ int encode_char(int in_locale, char32_t c, char *bytes) {
 const cell_text *cell_texts(int in_locale) {
     static cell_text tables[2][256];
     static int made[2];
+    static unsigned made_for[2];  // the UDGs' characters they were made with
     cell_text *table = tables[in_locale];
-    if (!made[in_locale]) {
+    if (!made[in_locale] || made_for[in_locale] != display_chars_generation) {
         for (int code = 0; code < 256; code++)
             table[code].length = encode_char(in_locale, display_char(uint8_t(code)), table[code].bytes);
         made[in_locale] = 1;
+        made_for[in_locale] = display_chars_generation;
     }
     return table;
 }
@@ -141,6 +143,8 @@ void write_in_pieces(plain_writer &w, const uint8_t *codes, int count);
 
 // Any count of cells (none for count <= 0).
 inline void write_cells(plain_writer &w, const uint8_t *codes, int count) {
+    // A newly loaded adventure's UDGs draw other characters.
+    if (w.texts_generation != display_chars_generation) [[unlikely]] plain_writer_use_locale(w, w.in_locale);
     if (count > most_at_once) [[unlikely]] {
         write_in_pieces(w, codes, count);
         return;
@@ -174,6 +178,7 @@ void plain_writer_reset(plain_writer &w, FILE *stream) {
 void plain_writer_use_locale(plain_writer &w, int in_locale) {
     w.in_locale = in_locale;
     w.texts = cell_texts(in_locale ? 1 : 0);
+    w.texts_generation = display_chars_generation;
 }
 
 int plain_writer_flush(plain_writer &w) {

@@ -36,6 +36,7 @@ struct plain_writer {
     long handed;        // bytes handed to the stream so far
     int failed;         // the errno of a hand-over to the stream that failed, or 0
     const cell_text *texts;  // the text of every screen byte for in_locale
+    unsigned texts_generation;  // the UDG characters (display_chars_generation) they hold
     int held;           // bytes of `text` not yet handed to the stream
     char text[8192];
 };
