@@ -221,8 +221,7 @@ const box_piece box_pieces[] = {
 
 // Pixels from column (or row) `from` to `to` of a band.
 glyph_bits row_span(int row, int from, int to) {
-    unsigned bits = 0;
-    for (int b = from; b <= to; b++) bits |= 0x80u >> b;
+    unsigned bits = (0xFFu >> from) & (0xFFu << (7 - to)) & 0xFFu;
     return glyph_bits(bits) << (8 * row);
 }
 

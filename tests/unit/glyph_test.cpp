@@ -3,6 +3,7 @@
 #include "draw/font_letters.h"
 #include "draw/glyph_shapes.h"
 #include "draw/spectrum_font.h"
+#include "front/device.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +126,12 @@ TEST(GlyphShapes, EveryPrintableRomGlyphIsItsOwnCharacter) {
         EXPECT_EQ(shown(character_drawn(rom(code).data())), utf8(char32_t(code))) << "code " << code;
     }
     EXPECT_EQ(shown(character_drawn(rom(94).data())), "↑");
+}
+
+TEST(GlyphShapes, DrawingsHaveTheirClosestAsciiForTerminalsWithoutThem) {
+    const std::pair<char32_t, char> cases[] = {
+        {U'─', '-'}, {U'│', '|'}, {U'┌', '+'}, {U'┼', '+'}, {U'◢', '/'}, {U'◣', '\\'},
+        {U'→', '>'}, {U'↓', 'v'}, {U'●', 'o'}, {U'█', '#'}, {U'▒', '#'}, {U'¿', '?'},
+    };
+    for (const auto &[c, ascii] : cases) EXPECT_EQ(ascii_fallback(c), ascii) << utf8(c);
 }
