@@ -102,7 +102,8 @@ glyph_bits letter_body(char letter, glyph_bits g) {
 // is given) with a mark above, or 0.
 uint8_t marked_form(glyph_bits glyph, char letter, glyph_bits letter_glyph) {
     glyph_bits body = letter_body(letter, letter_glyph);
-    if (body == 0 || glyph == letter_glyph) return 0;
+    // The letter and a mark: more ink than the letter alone.
+    if (body == 0 || glyph == letter_glyph || ink_count(glyph) <= ink_count(body)) return 0;
     for (int dy = -1; dy <= 2; dy++)
         for (int dx = -1; dx <= 1; dx++) {
             glyph_bits moved = shift_glyph(body, dx, dy);
@@ -150,8 +151,7 @@ int font_letters(const uint8_t set[768], uint8_t shown[96]) {
             found++;
             continue;
         }
-        char32_t drawn = character_drawn(set + (code - 32) * 8);
-        if (drawn == U'£' || drawn == U'©' || drawn == U'º' || drawn == U'ª') shown[code - 32] = uint8_t(drawn);
+        if (char32_t drawn = character_drawn_among(set + (code - 32) * 8, U"£©ºª")) shown[code - 32] = uint8_t(drawn);
     }
     return found;
 }

@@ -355,10 +355,16 @@ int allowed_difference(int ink) {
 
 }  // namespace
 
-char32_t character_drawn(const uint8_t rows[8]) {
-    glyph_bits g = pack_glyph(rows);
-    if (g == 0) return U' ';
-    if (char32_t shade = shade_of(g)) return shade;
+namespace {
+
+bool among(char32_t c, const char32_t *wanted) {
+    for (; *wanted; wanted++)
+        if (*wanted == c) return true;
+    return false;
+}
+
+// The closest shape of the set (only those of `wanted`, when it is given).
+char32_t closest_shape(glyph_bits g, const char32_t *wanted) {
     const int ink = ink_count(g);
     char32_t best = 0;
     int best_score = 1 << 30;
@@ -376,6 +382,7 @@ char32_t character_drawn(const uint8_t rows[8]) {
         int allowed = allowed_difference(most);
         // The counts of ink alone may already differ too much.
         if (ink - shape.ink > allowed || shape.ink - ink > allowed) continue;
+        if (wanted && !among(shape.c, wanted)) continue;
         int differ = ink_count(g ^ shape.bits);
         if (differ > allowed) continue;
         // A pixel of difference weighs more than a shift.
@@ -386,4 +393,18 @@ char32_t character_drawn(const uint8_t rows[8]) {
         }
     }
     return best;
+}
+
+}  // namespace
+
+char32_t character_drawn(const uint8_t rows[8]) {
+    glyph_bits g = pack_glyph(rows);
+    if (g == 0) return U' ';
+    if (char32_t shade = shade_of(g)) return shade;
+    return closest_shape(g, nullptr);
+}
+
+char32_t character_drawn_among(const uint8_t rows[8], const char32_t *wanted) {
+    glyph_bits g = pack_glyph(rows);
+    return g == 0 ? 0 : closest_shape(g, wanted);
 }

@@ -16,6 +16,10 @@ glyph_bits pack_glyph(const uint8_t rows[8]);
 // in the set.
 char32_t character_drawn(const uint8_t rows[8]);
 
+// Which of the characters of `wanted` (a string ending in 0) the bitmap
+// draws, by the same measure, or 0 when it draws none of them.
+char32_t character_drawn_among(const uint8_t rows[8], const char32_t *wanted);
+
 // Shape helpers shared with the font reader.
 int ink_count(glyph_bits g);
 // The glyph moved dx pixels right and dy down (each -1..1 or more); pixels
