@@ -151,7 +151,8 @@ int font_letters(const uint8_t set[768], uint8_t shown[96]) {
             found++;
             continue;
         }
-        if (char32_t drawn = character_drawn_among(set + (code - 32) * 8, U"£©ºª")) shown[code - 32] = uint8_t(drawn);
+        static const char32_t signs[] = U"£©ºª";
+        if (char32_t drawn = character_drawn_among(set + (code - 32) * 8, signs)) shown[code - 32] = uint8_t(drawn);
     }
     return found;
 }

@@ -363,12 +363,11 @@ bool among(char32_t c, const char32_t *wanted) {
     return false;
 }
 
-// The closest shape of the set (only those of `wanted`, when it is given).
-char32_t closest_shape(glyph_bits g, const char32_t *wanted) {
+// The closest of these shapes (ordered by ink).
+char32_t closest_shape(glyph_bits g, const std::vector<placed_shape> &shapes) {
     const int ink = ink_count(g);
     char32_t best = 0;
     int best_score = 1 << 30;
-    const std::vector<placed_shape> &shapes = placed_shapes();
     // Only a shape with about as much ink can be close: from ink - allowed
     // to the most ink whose own allowance still reaches down to ink.
     int least = ink - allowed_difference(ink);
@@ -382,7 +381,6 @@ char32_t closest_shape(glyph_bits g, const char32_t *wanted) {
         int allowed = allowed_difference(most);
         // The counts of ink alone may already differ too much.
         if (ink - shape.ink > allowed || shape.ink - ink > allowed) continue;
-        if (wanted && !among(shape.c, wanted)) continue;
         int differ = ink_count(g ^ shape.bits);
         if (differ > allowed) continue;
         // A pixel of difference weighs more than a shift.
@@ -401,10 +399,19 @@ char32_t character_drawn(const uint8_t rows[8]) {
     glyph_bits g = pack_glyph(rows);
     if (g == 0) return U' ';
     if (char32_t shade = shade_of(g)) return shade;
-    return closest_shape(g, nullptr);
+    return closest_shape(g, placed_shapes());
 }
 
 char32_t character_drawn_among(const uint8_t rows[8], const char32_t *wanted) {
+    // The shapes of the characters wanted, kept for the next call that wants the same.
+    static const char32_t *kept_for;
+    static std::vector<placed_shape> kept;
+    if (wanted != kept_for) {
+        kept.clear();
+        for (const placed_shape &shape : placed_shapes())
+            if (among(shape.c, wanted)) kept.push_back(shape);
+        kept_for = wanted;
+    }
     glyph_bits g = pack_glyph(rows);
-    return g == 0 ? 0 : closest_shape(g, wanted);
+    return g == 0 ? 0 : closest_shape(g, kept);
 }
