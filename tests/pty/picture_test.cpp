@@ -140,6 +140,18 @@ TEST_F(pictures_on_terminal, ASubroutineIsNotDrawnByItselfButPictureDrawsIt) {
     })) << s.screen_text();
 }
 
+// A wider window: the mosaic is drawn again, centred in the new width.
+TEST_F(pictures_on_terminal, AChangeOfSizeDrawsTheMosaicAgain) {
+    pty_session s({KORVEL_BINARY, snapshot});
+    ASSERT_TRUE(s.wait_for([&] { return picture_shows(s); })) << s.screen_text();
+    s.resize(25, 120, true);
+    constexpr int wide_left = (120 - 23) / 2;
+    ASSERT_TRUE(s.wait_for([&] {
+        pty_cell c = s.cell(0, wide_left);
+        return c.ch == upper_half && c.fg == RED && c.bg == YELLOW && s.cell(0, wide_left - 1).ch == U' ';
+    })) << s.screen_text();
+}
+
 TEST_F(pictures_on_terminal, NoPicturesLeavesThePictureRowsBlank) {
     pty_session s({KORVEL_BINARY, "--no-pictures", snapshot});
     ASSERT_TRUE(s.wait_for([&] { return s.screen_text().find("Patio.\n>") != std::string::npos; }))

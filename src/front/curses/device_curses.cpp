@@ -2,6 +2,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include "front/device.h"
+#include "draw/picture.h"
 #include "draw/picture_mosaic.h"
 
 #include <algorithm>
@@ -265,7 +266,15 @@ void curses_define_pair(int pair, int ink, int paper) {
     if (pair == stand_in::pair) stand_in::end();  // its cells take the new colours with it
     init_pair(short(pair), short(ink), short(paper));
 }
-void curses_clear(void) { clear(); }
+// The picture that shows, drawn again at a new size; rows 0 when none shows.
+picture_screen shown_picture;
+int shown_picture_rows;
+void draw_mosaic(const picture_screen &screen, int rows);
+
+void curses_clear(void) {
+    clear();
+    shown_picture_rows = 0;
+}
 
 void curses_scroll(int top_row) {
     stand_in::end();  // the rows move up
@@ -376,6 +385,7 @@ void take_new_size(void) {
     }
     resizeterm(rows, columns);
     move(row < rows ? row : rows - 1, column < columns ? column : columns - 1);
+    if (shown_picture_rows) draw_mosaic(shown_picture, shown_picture_rows);
 }
 
 // curses says nothing when the terminal cannot take its output (a terminal
@@ -546,7 +556,7 @@ int picture_pair(int ink, int paper) {
 
 // The picture as a mosaic of quadrant blocks in the rows above the text,
 // centred; the columns beside it are blank.
-void curses_picture(const picture_screen &screen, int rows) {
+void draw_mosaic(const picture_screen &screen, int rows) {
     rows = std::min(rows, LINES);
     int width;
     std::vector<mosaic_cell> cells = picture_mosaic(screen, rows, COLS, &width);
@@ -563,6 +573,12 @@ void curses_picture(const picture_screen &screen, int rows) {
         }
     }
     move(y, x);
+}
+
+void curses_picture(const picture_screen &screen, int rows) {
+    shown_picture = screen;
+    shown_picture_rows = rows;
+    draw_mosaic(screen, rows);
 }
 
 }  // namespace
