@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 int write_picture_files(const char *dir) {
     static picture_screen screen;
     int written = 0;
+    // A folder that is not there yet is made (its parent must be).
+    mkdir(dir, 0777);
     for (int n = 0; n < picture_count(); n++) {
         if (!picture_exists(n)) continue;
         draw_picture(n, screen);

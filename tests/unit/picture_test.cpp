@@ -241,8 +241,8 @@ TEST_P(PictureCommand, DrawsAsItsMeaningSays) {
     const picture_case &c = GetParam();
     std::string snapshot = build_snapshot_file(adventure_with(c), ".sna");
     ASSERT_FALSE(snapshot.empty());
+    // The folder is made when it is not there.
     std::string dir = fixture_path("pictures");
-    std::filesystem::create_directory(dir);
     run_result r = run_korvel_binary({"--pictures", dir, snapshot});
     ASSERT_EQ(r.status, 0) << r.err;
     expected_image want(c.ink, c.paper);
