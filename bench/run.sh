@@ -95,8 +95,75 @@ for game in demo monasterio; do
 done
 
 echo
+echo "== How the cost grows with the game (bench/make_games.sh)"
+# One line repeated: instructions per line, from a 3,000-line and a 500-line run.
+per_line() {  # snapshot line
+  yes "$2" | head -n 500 >"$work/grow-500.txt" || true
+  yes "$2" | head -n 3000 >"$work/grow-3000.txt" || true
+  local small large
+  small=$(instructions "$korvel" --plain "$1" <"$work/grow-500.txt")
+  large=$(instructions "$korvel" --plain "$1" <"$work/grow-3000.txt")
+  echo $(((large - small) / 2500))
+}
+for entries in 7 100 500 1700; do
+  bench/make_games.sh table "$entries" "$work/table-$entries.adv"
+  "$dir/korvel-build" "$work/table-$entries.adv" -o "$work/table-$entries.sna" 2>/dev/null
+  last=$(grep '^> ' "$work/table-$entries.adv" | tail -n 1 | awk '{ print $2 " " $3 }')
+  first=$(per_line "$work/table-$entries.sna" "va naa")
+  final=$(per_line "$work/table-$entries.sna" "$last")
+  printf 'table 0 of %4d entries: %6d instructions for a line its first entry answers, %6d for its last (%+.1f %%)\n' \
+    "$entries" "$first" "$final" "$(calc "($final - $first) * 100 / $first")"
+done
+for objects in 25 200; do
+  bench/make_games.sh objects "$objects" "$work/objects-$objects.adv"
+  "$dir/korvel-build" "$work/objects-$objects.adv" -o "$work/objects-$objects.sna" 2>/dev/null
+  printf 'coge todo\ndeja todo\n' >"$work/all.txt"
+  yes "$(cat "$work/all.txt")" | head -n 100 >"$work/all-100.txt" || true
+  yes "$(cat "$work/all.txt")" | head -n 300 >"$work/all-300.txt" || true
+  small=$(instructions "$korvel" --plain "$work/objects-$objects.sna" <"$work/all-100.txt")
+  large=$(instructions "$korvel" --plain "$work/objects-$objects.sna" <"$work/all-300.txt")
+  printf 'COGE TODO and DEJA TODO over %3d objects: %5d instructions per object\n' \
+    "$objects" $(((large - small) / 100 / objects))
+done
+
+echo
 echo "== Google Benchmark: one whole typed turn through the line editor (AYUDA in the demo)"
 "$dir/bench/korvel_bench" --benchmark_filter=BM_typed_turn 2>/dev/null | grep BM_typed_turn
+
+echo
+echo "== Start-up beside dfrotz: the demo, the peers' cave, and a Spanish game without ESTÁ"
+# The cave's story for the peers, when Debian's inform6 and frotz are installed.
+"$dir/korvel-build" bench/cave.adv -o "$work/cave.sna" 2>/dev/null
+sed 's/está/se halla/g; s/Está/Se halla/g; s/ESTÁ/SE HALLA/g' bench/monasterio.adv >"$work/sin-esta.adv"
+"$dir/korvel-build" --compress "$work/sin-esta.adv" -o "$work/sin-esta.sna" 2>/dev/null
+dfrotz=/usr/games/dfrotz
+if [ -x "$dfrotz" ] && command -v inform6 >/dev/null && [ -d /usr/share/inform6/library ] &&
+   inform6 -q +/usr/share/inform6/library "$root/../shared/peers/cave.inf" "$work/cave.z5" >/dev/null 2>&1; then
+  peer_ms=$(calc "$(mean_seconds -N "$dfrotz -m -q $work/cave.z5") * 1000")
+  printf '%-24s %9d instructions  %7.2f ms\n' "dfrotz cave.z5" \
+    "$(instructions "$dfrotz" -m -q "$work/cave.z5" </dev/null)" "$peer_ms"
+else
+  peer_ms=
+  echo "(dfrotz is not compared: install frotz, inform6-compiler and inform6-library, with shared/ beside the checkout)"
+fi
+for game in demo cave sin-esta; do
+  ms=$(calc "$(mean_seconds -N "$korvel --plain $work/$game.sna") * 1000")
+  printf '%-24s %9d instructions  %7.2f ms  %6d kB peak resident' "korvel $game" \
+    "$(instructions "$korvel" --plain "$work/$game.sna" </dev/null)" "$ms" \
+    "$(peak_kb "$korvel" --plain "$work/$game.sna" </dev/null)"
+  if [ -n "$peer_ms" ]; then printf '  (%.2f times dfrotz)' "$(calc "$ms / $peer_ms")"; fi
+  echo
+done
+if [ -n "$peer_ms" ]; then
+  head -n 42 "$root/../shared/peers/cave.cmds" >"$work/cave-42.txt"
+  printf 'quit\nn\n' >>"$work/cave-42.txt"
+  mkdir -p "$work/cave-play" && (cd "$work/cave-play" &&
+    "$dir/bench/terminal_bytes" "$korvel" "$work/cave.sna" "$work/cave-42.txt" 25 80 >"$work/cave-terminal.txt")
+  cave_terminal=$(sed -n 's/^terminal bytes: \([0-9]*\).*/\1/p' "$work/cave-terminal.txt")
+  cave_plain=$("$korvel" --plain "$work/cave.sna" <"$work/cave-42.txt" | wc -c)
+  printf "the peers' 42 commands at 80x25 in curses: %d terminal bytes, %.2f per plain byte\n" \
+    "$cave_terminal" "$(calc "$cave_terminal / $cave_plain")"
+fi
 
 echo
 echo "== Start-up: korvel --plain demo.sna with its input closed at once"
