@@ -51,9 +51,10 @@ int write_image(const uint8_t *data, size_t size, bool keep_maps) {
     memset(image, 0, sizeof image);
     memcpy(image, data, size < raw_size ? size : raw_size);
     image[signature_address] = 16;
+    static const unsigned maps[] = {0x941A, 0x9428};
     static const uint8_t map_48k[] = {0x00, 0x00, 0xFF, 0x01, 0xFF, 0x03, 0xFF, 0x04, 0xFF, 0x06, 0xFF, 0x07, 0xFF, 0xFF};
     if (!keep_maps)
-        for (unsigned map : {0x941Au, 0x9428u}) memcpy(image + map, map_48k, sizeof map_48k);
+        for (unsigned map : maps) memcpy(image + map, map_48k, sizeof map_48k);
     return write_snapshot(image, raw_size);
 }
 

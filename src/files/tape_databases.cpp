@@ -98,17 +98,19 @@ struct page_window_fill {
     std::bitset<window_size> covered;
     std::vector<std::pair<unsigned, unsigned>> blocks;  // start and length, in the image
     std::vector<std::string> names;
+    std::vector<size_t> name_places;  // where each name stands in the walk's list of names
 
     static bool carries(unsigned start, unsigned length) {
         return (start >= window_start && length > 0) || (start == 0x8000 && length == window_size);
     }
     // Puts a block in; true when the window is full.
-    bool put(const byte *payload, unsigned start, unsigned length, const std::string &name) {
+    bool put(const byte *payload, unsigned start, unsigned length, const std::string &name, size_t name_place) {
         unsigned at = start == 0x8000 ? 0 : start - window_start;
         memcpy(bytes.data() + at, payload, length);
         for (unsigned a = at; a < at + length; a++) covered[a] = true;
         blocks.push_back({start, length});
         names.push_back(name);
+        name_places.push_back(name_place);
         return covered.all();
     }
     void clear() {
@@ -116,6 +118,7 @@ struct page_window_fill {
         covered.reset();
         blocks.clear();
         names.clear();
+        name_places.clear();
     }
 };
 
@@ -181,7 +184,7 @@ class tape_walk {
         for (unsigned a = header.start; a < header.start + header.length; a++) covered[a] = true;
         names.push_back(header.name);
         if (!found.empty() && page_window_fill::carries(header.start, header.length) &&
-            window.put(payload, header.start, header.length, header.name))
+            window.put(payload, header.start, header.length, header.name, names.size() - 1))
             take_page();
         if (!covers_database(covered) || image[0x9437] != 16) return;
         found.push_back({names, image[0x9445], image[0x9444], image[0x9446], after_program, false,
@@ -207,7 +210,7 @@ class tape_walk {
         if ((int)found.size() == keeping) memcpy(page_window(page), window.bytes.data(), window_size);
         for (auto [start, length] : window.blocks)
             for (unsigned a = start; a < start + length; a++) covered[a] = false;
-        names.resize(names.size() - std::min(names.size(), window.names.size()));
+        for (size_t k = window.name_places.size(); k-- > 0;) names.erase(names.begin() + (long)window.name_places[k]);
         window.clear();
     }
 };
