@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh web
 root=$PWD
 out=${1:-build-web}
-mkdir -p "$out/obj"
+mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${KORVEL_JOBS:-$(nproc)}
 
@@ -19,8 +19,6 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # The demo's snapshot comes from the native builder.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target demo >/dev/null
-# The Spectrum's character set is a source generated from opense-basic's ROM.
-cmake --build build -j "$jobs" --target spectrum_font_source >/dev/null
 
 # libspectrum (which reads the tapes) compiled for WebAssembly from Debian's
 # source, once: Debian ships it for the machine only. Its optional helpers
@@ -49,38 +47,12 @@ if [ ! -f "$libspectrum/lib/libspectrum.a" ]; then
   rm -rf "$src"
 fi
 
-version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-sources=()
-for f in $(find src -name '*.cpp' | sort) web/*.cpp build/generated/spectrum_font_rom.cpp; do
-  case $f in src/front/curses/* | src/files/tape_library_dl.cpp ) continue ;; esac  # the page links libspectrum in
-  sources+=("$f")
-done
-
-cxxflags=(-std=c++20 -O2 -Wall -Wextra -Isrc -I"$libspectrum/include" "-DKORVEL_VERSION=\"$version\"")
-# A source is compiled again only when it or any header is newer than its object.
-newest_header=$(ls -t $(find src -name '*.h') | head -1)
-objects=()
-for src in "${sources[@]}"; do
-  obj="$out/obj/$(echo "${src%.cpp}" | tr / _).o"
-  objects+=("$obj")
-  if [ -f "$obj" ] && [ "$obj" -nt "$src" ] && [ "$obj" -nt "$newest_header" ]; then continue; fi
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  rm -f "$obj"
-  em++ "${cxxflags[@]}" -c "$src" -o "$obj.tmp" && mv "$obj.tmp" "$obj" &
-done
-wait
-# A failed compile leaves no new object behind.
-for i in "${!sources[@]}"; do
-  [ "${objects[$i]}" -nt "${sources[$i]}" ] || { echo "build-web: ${sources[$i]} did not compile" >&2; exit 1; }
-done
-
-# Asyncify lets the game's loop block on a key; its save area is raised from
-# 4 KB so that a deep call chain around a wait never overflows it.
-em++ -O2 "${objects[@]}" "$libspectrum/lib/libspectrum.a" -o "$out/korvel.js" \
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 \
-  -sMODULARIZE -sEXPORT_NAME=createKorvel -sENVIRONMENT=web \
-  -sINVOKE_RUN=0 -sEXIT_RUNTIME -sALLOW_MEMORY_GROWTH \
-  -sFORCE_FILESYSTEM -lidbfs.js -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS
+# The interpreter through the project's own CMake lists, with emscripten's
+# toolchain; -O2 without NDEBUG, as the page has always been built.
+emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 \
+  -DKORVEL_TESTS=OFF -DKORVEL_WEB_LIBSPECTRUM="$libspectrum" >/dev/null
+cmake --build "$out/cmake" -j "$jobs" --target korvel >/dev/null
+cp "$out/cmake/korvel.js" "$out/cmake/korvel.wasm" "$out/"
 
 cp web/index.html web/korvel-page.js web/korvel.css "$out/"
 cp build/demo.sna "$out/demo.sna"
