@@ -5,6 +5,7 @@
 // the run helpers below, which never leave the image (or the constant fillers).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -220,12 +221,14 @@ extern int looping;  // walks in progress: 0 when no walk runs
 // Walks in progress at once, at most (the turn loop's and nine PROCESS levels).
 constexpr int most_walks = 10;
 
+// The engine's condact table, by code: the name and parameter count of
+// language/condacts.h with the handler that carries the condact out.
 struct condact_row {
     const char *name;
     int params;
     void (*execute)(void);
 };
-extern const condact_row condact[108];
+extern const std::array<condact_row, 108> condact;
 
 int do_process(int np);
 

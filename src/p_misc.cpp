@@ -1,7 +1,7 @@
 // p_misc - the world queries (objects, weights, connections) and the debugger's word lookup.
 
 #include "korvel.h"
-#include "player/condact_kinds.h"
+#include "language/condacts.h"
 #include "lookup/object_nouns.h"
 #include "lookup/sixteen_bytes.h"
 #include "lookup/voc_index.h"

@@ -1,7 +1,7 @@
 // p_parser - the word scanner and the sentence parser.
 
 #include "korvel.h"
-#include "player/condact_kinds.h"
+#include "language/condacts.h"
 #include "lookup/voc_index.h"
 #include "player/backslash_commands.h"
 

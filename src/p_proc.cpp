@@ -6,9 +6,12 @@
 #include "files/saved_file.h"
 #include "lookup/table_index.h"
 #include "player/picture_showing.h"
+#include "language/condacts.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 int continue_response, continue_process, continue_game;
 int must_desc, notdone, must_match;
@@ -25,118 +28,20 @@ int autodebug;
 // turn loop's walks nothing reads it).
 static int first;
 
-// The condact table: every code of the process-table bytecode, with the name
-// the debugger shows and the number of parameter bytes that follow the code.
-const condact_row condact[108] = {
-    {"AT", 1, c_at},
-    {"NOTAT", 1, c_notat},
-    {"ATGT", 1, c_atgt},
-    {"ATLT", 1, c_atlt},
-    {"PRESENT", 1, c_present},
-    {"ABSENT", 1, c_absent},
-    {"WORN", 1, c_worn},
-    {"NOTWORN", 1, c_notworn},
-    {"CARRIED", 1, c_carried},
-    {"NOTCARR", 1, c_notcarr},
-    {"CHANCE", 1, c_chance},
-    {"ZERO", 1, c_zero},
-    {"NOTZERO", 1, c_notzero},
-    {"EQ", 2, c_eq},
-    {"GT", 2, c_gt},
-    {"LT", 2, c_lt},
-    {"ADJECT1", 1, c_adject1},
-    {"ADVERB", 1, c_adverb},
-    {"INVEN", 0, c_inven},
-    {"DESC", 0, c_desc},
-    {"QUIT", 0, c_quit},
-    {"END", 0, c_end},
-    {"DONE", 0, c_done},
-    {"OK", 0, c_ok},
-    {"ANYKEY", 0, c_anykey},
-    {"SAVE", 0, c_save},
-    {"LOAD", 0, c_load},
-    {"TURNS", 0, c_turns},
-    {"SCORE", 0, c_score},
-    {"CLS", 0, c_cls},
-    {"DROPALL", 0, c_dropall},
-    {"AUTOG", 0, c_autog},
-    {"AUTOD", 0, c_autod},
-    {"AUTOW", 0, c_autow},
-    {"AUTOR", 0, c_autor},
-    {"PAUSE", 1, c_pause},
-    {"TIMEOUT", 0, c_timeout},
-    {"GOTO", 1, c_goto},
-    {"MESSAGE", 1, c_message},
-    {"REMOVE", 1, c_remove},
-    {"GET", 1, c_get},
-    {"DROP", 1, c_drop},
-    {"WEAR", 1, c_wear},
-    {"DESTROY", 1, c_destroy},
-    {"CREATE", 1, c_create},
-    {"SWAP", 2, c_swap},
-    {"PLACE", 2, c_place},
-    {"SET", 1, c_set},
-    {"CLEAR", 1, c_clear},
-    {"PLUS", 2, c_plus},
-    {"MINUS", 2, c_minus},
-    {"LET", 2, c_let},
-    {"NEWLINE", 0, c_newline},
-    {"PRINT", 1, c_print},
-    {"SYSMESS", 1, c_sysmess},
-    {"ISAT", 2, c_isat},
-    {"COPYOF", 2, c_copyof},
-    {"COPYOO", 2, c_copyoo},
-    {"COPYFO", 2, c_copyfo},
-    {"COPYFF", 2, c_copyff},
-    {"LISTOBJ", 0, c_listobj},
-    {"EXTERN", 1, c_extern},
-    {"RAMSAVE", 0, c_ramsave},
-    {"RAMLOAD", 1, c_ramload},
-    {"BEEP", 2, c_beep},
-    {"PAPER", 1, c_paper},
-    {"INK", 1, c_ink},
-    {"BORDER", 1, c_border},
-    {"PREP", 1, c_prep},
-    {"NOUN2", 1, c_noun2},
-    {"ADJECT2", 1, c_adject2},
-    {"ADD", 2, c_add},
-    {"SUB", 2, c_sub},
-    {"PARSE", 0, c_parse},
-    {"LISTAT", 1, c_listat},
-    {"PROCESS", 1, c_process},
-    {"SAME", 2, c_same},
-    {"MES", 1, c_mes},
-    {"CHARSET", 1, c_charset},
-    {"NOTEQ", 2, c_noteq},
-    {"NOTSAME", 2, c_notsame},
-    {"MODE", 2, c_mode},
-    {"LINE", 1, c_line},
-    {"TIME", 2, c_time},
-    {"PICTURE", 1, c_picture},
-    {"DOALL", 1, c_doall},
-    {"PROMPT", 1, c_prompt},
-    {"GRAPHIC", 1, c_graphic},
-    {"ISNOTAT", 2, c_isnotat},
-    {"WEIGH", 2, c_weigh},
-    {"PUTIN", 2, c_putin},
-    {"TAKEOUT", 2, c_takeout},
-    {"NEWTEXT", 0, c_newtext},
-    {"ABILITY", 2, c_ability},
-    {"WEIGHT", 1, c_weight},
-    {"RANDOM", 1, c_random},
-    {"INPUT", 1, c_input},
-    {"SAVEAT", 0, c_saveat},
-    {"BACKAT", 0, c_backat},
-    {"PRINTAT", 2, c_printat},
-    {"WHATO", 0, c_whato},
-    {"RESET", 1, c_reset},
-    {"PUTO", 1, c_puto},
-    {"NOTDONE", 0, c_notdone},
-    {"AUTOP", 1, c_autop},
-    {"AUTOT", 1, c_autot},
-    {"MOVE", 1, c_move},
-    {"PROTECT", 0, c_protect},
-};
+// The condact table: each code's facts (language/condacts.h) with its handler.
+// KORVEL_CONDACTS names the handlers in the order of the codes.
+namespace {
+#define KORVEL_HANDLER_ADDRESS(n) &c_##n,
+constexpr void (*const handlers[])(void) = {KORVEL_CONDACTS(KORVEL_HANDLER_ADDRESS)};
+#undef KORVEL_HANDLER_ADDRESS
+static_assert(std::size(handlers) == condact_codes);
+
+template <size_t... code> constexpr std::array<condact_row, condact_codes> condact_rows(std::index_sequence<code...>) {
+    return {{{condact_facts[code].name, condact_facts[code].params, handlers[code]}...}};
+}
+}  // namespace
+
+constinit const std::array<condact_row, condact_codes> condact = condact_rows(std::make_index_sequence<condact_codes>());
 
 // ---------------------------------------------------------------------------
 // The walk of a process table
@@ -968,7 +873,7 @@ static void toggle_autodebug(void) {
 }
 
 void debug_condact_prompt(int code, int first_param, int second_param) {
-    int count = condact[code].params;
+    int count = condact_facts[code].params;
     if (autodebug == 1 && count >= 1 && watches_first_parameter(code)) f = first_param;
     while (debug == 1) {
         debug_frame();
@@ -977,7 +882,7 @@ void debug_condact_prompt(int code, int first_param, int second_param) {
             grf_printf("%s", entry_indent);
         }
         first = 0;
-        grf_printf("%-8s", condact[code].name);
+        grf_printf("%-8s", condact_facts[code].name);
         show_parameter(first_param, 0, count);
         show_parameter(second_param, 1, count);
         grf_printf("F%3d=%-3d  > ", f, flag[f & 0xFF]);

@@ -11,7 +11,7 @@
 
 #include "draw/picture.h"
 #include "draw/picture_commands.h"
-#include "player/condact_kinds.h"
+#include "language/condacts.h"
 #include "player/layout.h"
 #include "korvel.h"
 #include "lookup/pages.h"
@@ -376,13 +376,13 @@ void put_condacts(std::string &out, unsigned address, const vocabulary &v) {
             out += "    #" + number(code) + "  ; no condact has this code: the list ends here\n";
             return;
         }
-        int params = condact[code].params;
+        int params = condact_facts[code].params;
         if (params > 0 && run_byte(list, at + params, -1) < 0) {
-            out += std::string("    ; ") + condact[code].name + " loses its parameters: the condact list " +
+            out += std::string("    ; ") + condact_facts[code].name + " loses its parameters: the condact list " +
                    past_the_end + "\n";
             return;
         }
-        std::string line = std::string("    ") + condact[code].name;
+        std::string line = std::string("    ") + condact_facts[code].name;
         for (int p = 1; p <= params; p++) line += " " + parameter_text(code, p - 1, run_byte(list, at + p, 0), v);
         out += line + "\n";
         at += 1 + params;

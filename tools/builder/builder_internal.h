@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "player/condact_kinds.h"
+#include "language/condacts.h"
 
 typedef std::vector<uint8_t> bytes;
 

@@ -4,7 +4,6 @@
 #include "draw/font_letters.h"
 #include "draw/picture_commands.h"
 #include "draw/spectrum_font.h"
-#include "korvel.h"
 
 #include <cstring>
 
@@ -28,6 +27,9 @@ struct section {
 
 const char *const section_names[] = {"CTL", "VOC", "ABB", "STX", "MTX", "LTX",
                                      "OBJ", "CON", "PRO", "CHR", "UDG", "RAW", "PAT", "PIC"};
+
+// The vocabulary keeps its words in capitals; only ASCII letters have them here.
+int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
 std::string upper(const std::string &s) {
     std::string out = s;
@@ -592,16 +594,16 @@ void read_con(reader &r) {
 
 int condact_code(const std::string &name) {
     std::string n = upper(name);
-    for (int code = 0; code < 108; code++)
-        if (condact[code].name && n == condact[code].name) return code;
+    for (int code = 0; code < condact_codes; code++)
+        if (condact_facts[code].name && n == condact_facts[code].name) return code;
     return -1;
 }
 
 // "GET takes one parameter: an object number or a noun".
 std::string what_it_takes(int code) {
     static const char *const counts[] = {"no parameters", "one parameter: ", "two parameters: "};
-    std::string out = std::string(condact[code].name) + " takes " + counts[condact[code].params];
-    for (int p = 0; p < condact[code].params; p++)
+    std::string out = std::string(condact_facts[code].name) + " takes " + counts[condact_facts[code].params];
+    for (int p = 0; p < condact_facts[code].params; p++)
         out += std::string(p ? " and " : "") + parameter_description(condact_parameter_kind(code, p));
     return out;
 }
@@ -612,7 +614,7 @@ int object_by_noun(reader &r, const token &t, int code) {
     if (!noun) throw source_error(t.line, what_it_takes(code) + "; found '" + t.text + "'");
     for (const auto &[k, obj] : r.adv.objects)
         if (obj.noun == noun->number) return k;
-    throw source_error(t.line, std::string(condact[code].name) + " " + t.text + ": no object has the noun '" + t.text + "'");
+    throw source_error(t.line, std::string(condact_facts[code].name) + " " + t.text + ": no object has the noun '" + t.text + "'");
 }
 
 int condact_parameter(reader &r, const token &t, int code, parameter_kind kind) {
@@ -645,18 +647,18 @@ void read_condact(reader &r, process_entry &entry, int &previous) {
     }
     int code = t.kind == T_WORD ? condact_code(t.text) : -1;
     if (code < 0 && t.kind == T_NUMBER && previous >= 0)
-        throw source_error(t.line, "found '" + t.text + "' after " + condact[previous].name + ": " +
+        throw source_error(t.line, "found '" + t.text + "' after " + condact_facts[previous].name + ": " +
                                        what_it_takes(previous));
     if (code < 0) throw source_error(t.line, "unknown condact '" + t.text + "'");
     entry.condacts.push_back((uint8_t)code);
-    r.adv.condact_uses.emplace(condact[code].name, t.line);
-    for (int p = 0; p < condact[code].params; p++) {
+    r.adv.condact_uses.emplace(condact_facts[code].name, t.line);
+    for (int p = 0; p < condact_facts[code].params; p++) {
         if (r.done() || r.peek().kind == T_GT || r.peek().kind == T_STRING) throw source_error(t.line, what_it_takes(code));
         const token &param = r.next("parameter");
         parameter_kind kind = condact_parameter_kind(code, p);
         int value = condact_parameter(r, param, code, kind);
         entry.condacts.push_back((uint8_t)value);
-        if (is_parameter_kind_checked(kind)) r.adv.references.push_back({kind, value, param.line, condact[code].name});
+        if (is_parameter_kind_checked(kind)) r.adv.references.push_back({kind, value, param.line, condact_facts[code].name});
     }
     previous = code;
 }
