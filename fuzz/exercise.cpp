@@ -3,7 +3,6 @@
 #include "exercise.h"
 
 #include "front/device.h"
-#include "fresh_state.h"
 #include "korvel.h"
 #include "work_budget.h"
 
@@ -178,7 +177,8 @@ void exercise_fresh_start(void) {
     static cookie_io_functions_t endless = {read_endless, nullptr, nullptr, nullptr};
     static FILE *endless_in = fopencookie(nullptr, "r", endless);
     if (!null_out || !endless_in) abort();
-    reset_korvel_globals();
+    init_korvel();
+    grf_init();  // on the plain stream, as the tests start it
     plain_device_streams(endless_in, null_out);
 }
 

@@ -9,7 +9,7 @@ void exercise_database(void);
 // How many calls of each kind ran and how many were skipped, to stderr.
 void report_exercise_counts(void);
 
-// A fresh interpreter state (fresh_state.h) with the plain device reading
+// A fresh interpreter state (init_korvel) with the plain device reading
 // "/" lines for ever (no answer letter of the demo, and a name that SAVE and
 // LOAD refuse, so no condact touches the disk or waits) and writing to
 // /dev/null. Call before loading each input.

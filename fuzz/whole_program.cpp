@@ -4,7 +4,6 @@
 
 #include "builder.h"
 #include "front/device.h"
-#include "fresh_state.h"
 #include "korvel.h"
 
 #include <csetjmp>
@@ -95,7 +94,7 @@ int run_whole_program(const std::vector<std::string> &args, const uint8_t *keys,
     FILE *in = fmemopen(size ? (void *)keys : (void *)nothing, size ? size : 1, "r");
     if (!in) abort();
     if (!size) fgetc(in);  // an empty input: at its end at once
-    reset_korvel_globals();
+    init_korvel();  // as main does before run_korvel, which starts the screen writer
     plain_device_streams(in, nullptr);
     std::vector<std::string> words = {"korvel"};
     words.insert(words.end(), args.begin(), args.end());

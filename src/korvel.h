@@ -55,6 +55,19 @@ extern byte saved_objpos[256];
 extern int saved;
 extern int debug;
 
+// Each module's globals back to their start, as a fresh run has them:
+// init_main the image, the database tables, the game and the input buffers;
+// the others the state of their own module.
+void init_main(void);
+void init_parser(void);
+void init_proc(void);    // the random numbers too, as before any srand
+void init_out(void);
+void init_curses(void);  // all but what grf_init starts anew for a screen
+// All of them, and the state of the files around them (devices, options,
+// transcript, undo): what the program has before it loads a snapshot. The
+// screen writer is then started by grf_init on the chosen device.
+void init_korvel(void);
+
 // The three constant fillers for table entries that the database lacks.
 extern const byte empty_text[];        // { 0xE0 }
 extern const byte empty_exits[];       // { 0xFF }

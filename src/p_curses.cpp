@@ -627,6 +627,21 @@ void fill_translation_table(void) {
 // Takes anew which codes the table shows as themselves: the letters and the
 // space, and the run within 32 to 127 around the dot (the space alone if the
 // table changes the dot).
+void init_curses(void) {
+    grf_ink = grf_defink = grf_saveink = 7;
+    grf_paper = grf_defpaper = grf_savepaper = 0;
+    grf_charno = grf_defcharno = grf_savecharno = 0;
+    grf_line = 0;
+    savedcx = savedcy = 0;
+    charset = nullptr;
+    grf_udg(nullptr);  // and every UDG shows the placeholder again
+    for (int i = 0; i < 256; i++) translation_table[i] = byte(i);
+    translation_table_changed();
+    memset(hist, 0, sizeof hist);
+    num_hist = -1;
+    grf_forget_prompt();
+}
+
 void translation_table_changed(void) {
     letters_as_themselves = translation_table[' '] == ' ';
     for (int c = 'A'; c <= 'Z'; c++)

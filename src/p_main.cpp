@@ -9,6 +9,7 @@
 #include "files/tape.h"
 #include "front/plain/transcript.h"
 #include "lookup/pages.h"
+#include "player/backslash_commands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,43 @@ byte saved_flag[256];
 byte saved_objpos[256];
 int saved;
 int debug;
+
+void init_main(void) {
+    memset(zxmem, 0, sizeof zxmem);
+    n_obj = n_loc = n_mess = n_sysmess = n_pro = n_charsets = 0;
+    for (int i = 0; i < 256; i++) {
+        objname[i] = locdesc[i] = mess[i] = sysmess[i] = locexits[i] = pro[i] = nullptr;
+        abbindex[i] = nullptr;
+    }
+    pro_base = voc = abbtable = charsets = nullptr;
+    memset(objinitpos, 0, sizeof objinitpos);
+    memset(objwords, 0, sizeof objwords);
+    memset(objweight, 0, sizeof objweight);
+    memset(objpos, 0, sizeof objpos);
+    memset(flag, 0, sizeof flag);
+    memset(saved_flag, 0, sizeof saved_flag);
+    memset(saved_objpos, 0, sizeof saved_objpos);
+    saved = 0;
+    memset(input_buffer, 0, sizeof input_buffer);
+    memset(word_buffer, 0, sizeof word_buffer);
+    words_in_buffer = 0;
+    memset(flag_quoted, 0, sizeof flag_quoted);
+    has_quoted = 0;
+    debug = 0;
+}
+
+void init_korvel(void) {
+    transcript_stop();
+    init_devices();
+    init_tape_databases();
+    init_layout_choice();
+    init_main();
+    init_parser();
+    backslash_reset();
+    init_proc();
+    init_out();
+    init_curses();
+}
 
 // The three fillers: constants of the program, never part of the image.
 const byte empty_text[] = {0xE0};

@@ -142,6 +142,14 @@ void rb_reset(void) {
     forget_scan();
 }
 
+void init_out(void) {
+    memset(rb, 0, sizeof rb);
+    rb_reset();
+    kept = kept_scan{};
+    nocaps = 0;
+    showingdebug = 0;
+}
+
 void rb_putchar(int c) {
     byte *next = ring_next(rb_ptr);
     if (next == rb_out) make_room();  // it moves only the read position

@@ -12,6 +12,8 @@ int last_noun;
 int no_input;
 int last_verb;
 
+void init_parser(void) { current_noun = last_noun = no_input = last_verb = 0; }
+
 // The double quote's marker in the word buffer, a type after the vocabulary's
 // own (a comma, a period or a semicolon is marked as a conjunction).
 static const int WORD_QUOTE = WORD_TYPES;

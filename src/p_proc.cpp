@@ -904,6 +904,19 @@ void debug_condact_prompt(int code, int first_param, int second_param) {
 // The game: its start, its end and the turn loop
 // ---------------------------------------------------------------------------
 
+void init_proc(void) {
+    continue_response = continue_process = continue_game = 0;
+    must_desc = notdone = must_match = 0;
+    is_doall = doall_loc = current_proc = 0;
+    doall_spent_at = -1;
+    looping = 0;
+    p1 = p2 = 0;
+    f = 34;
+    autodebug = 0;
+    first = 0;
+    srand(1);  // the sequence a program has before any srand
+}
+
 void start_game(void) {
     memcpy(objpos, objinitpos, sizeof objpos);
     memset(flag, 0, sizeof flag);

@@ -33,6 +33,8 @@ bool name_ends_with(const std::string &name, const char *extension);
 
 // Which database to play: 0 for the default, N (from 1) for number N.
 extern int wanted_database;
+// Back to the start: the default database wanted, no tape's databases found.
+void init_tape_databases(void);
 
 struct found_database {
     std::vector<std::string> blocks;  // the names of the blocks that made it

@@ -11,6 +11,11 @@
 int wanted_database;
 std::vector<found_database> found_databases;
 
+void init_tape_databases(void) {
+    wanted_database = 0;
+    found_databases.clear();
+}
+
 bool name_ends_with(const std::string &name, const char *extension) {
     size_t n = strlen(extension);
     if (name.size() < n) return false;

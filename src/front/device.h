@@ -126,6 +126,10 @@ const korvel_device *screen_device(void);
 // drive the terminal (then one line on standard error says why).
 const korvel_device *choose_device(int plain_wanted);
 
+// Back to the start: the plain stream on the standard streams (with no
+// half-read line) as the device, and the settings at their defaults.
+void init_devices(void);
+
 // Test hook: point the plain device at other streams (an input script and a
 // capture of the output) and forget any half-read input line. Passing
 // nullptr for either keeps standard input or standard output.

@@ -171,3 +171,9 @@ int key_for_char(char32_t c) {
 // Until the program entry chooses, the plain stream: tests and tools that
 // print through the screen writer need no terminal.
 const korvel_device *dev = &plain_device;
+
+void init_devices(void) {
+    dev_settings = device_settings{};
+    dev = &plain_device;
+    plain_device_streams(nullptr, nullptr);
+}

@@ -8,6 +8,8 @@ enum layout_choice { LAYOUT_PROBE, LAYOUT_A, LAYOUT_B, LAYOUT_NONE, LAYOUT_FONT 
 
 // LAYOUT_PROBE unless --layout forced one.
 extern layout_choice forced_layout;
+// Back to the start: no layout forced.
+void init_layout_choice(void);
 
 // The layout that fill_translation_table chose: LAYOUT_FONT when the
 // adventure's character set drew the table's letters.

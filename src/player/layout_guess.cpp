@@ -21,6 +21,8 @@
 
 layout_choice forced_layout = LAYOUT_PROBE;
 
+void init_layout_choice(void) { forced_layout = LAYOUT_PROBE; }
+
 bool layout_from_name(const char *name, layout_choice *layout) {
     struct named {
         const char *name;
