@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2's forms where the machine has them, unless the build asks for the
+// portable forms alone (KORVEL_PORTABLE: the ones the web build takes), so
+// that the tests can check those natively too.
+#if defined(__SSE2__) && !defined(KORVEL_PORTABLE)
+#define KORVEL_SIXTEEN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -94,7 +98,7 @@ inline sixteen_run make_sixteen_run(uint8_t from, uint8_t span) {
 // those that are neither an ASCII letter (either case), nor the space, nor
 // one of the run.
 inline unsigned sixteen_not_letter_space_or_in(sixteen_bytes bytes, const sixteen_run &run) {
-#if defined(__SSE2__)
+#if defined(KORVEL_SIXTEEN_SSE2)
     __m128i v = __m128i(bytes);
     // Each test moves its codes to the lowest signed bytes (from -128 on)
     // and takes those below the first code past them.
@@ -117,7 +121,7 @@ inline unsigned sixteen_not_letter_space_or_in(sixteen_bytes bytes, const sixtee
 // How many of the sixteen bytes come before the first outside 32 to 126 (16
 // if none is); only where eight_low_first.
 inline int sixteen_printable_prefix(sixteen_bytes bytes) {
-#if defined(__SSE2__)
+#if defined(KORVEL_SIXTEEN_SSE2)
     __m128i v = __m128i(bytes);
     // Signed, the bytes from 128 up are below 32 as well.
     __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(_mm_set1_epi8(32), v), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
@@ -133,7 +137,7 @@ inline int sixteen_printable_prefix(sixteen_bytes bytes) {
 // Whether sixteen_below_and_equal tests the sixteen bytes at once here (with
 // SSE2's compares and masks); where it goes byte by byte, a scan does better
 // with a byte loop of its own that stops where it must.
-#if defined(__SSE2__)
+#if defined(KORVEL_SIXTEEN_SSE2)
 constexpr bool sixteen_at_once = true;
 #else
 constexpr bool sixteen_at_once = false;
@@ -147,7 +151,7 @@ inline int highest_set_bit(unsigned mask) { return 31 ^ std::countl_zero(mask); 
 // Sixteen bytes at p, one bit for each in the order of memory: in `below`
 // those below b (1 or more), in `equal` those that are b.
 inline void sixteen_below_and_equal(const uint8_t *p, uint8_t b, unsigned &below, unsigned &equal) {
-#if defined(__SSE2__)
+#if defined(KORVEL_SIXTEEN_SSE2)
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i most = _mm_set1_epi8(char(b - 1)), is = _mm_set1_epi8(char(b));
     below = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, most), v)));  // v <= b - 1
