@@ -59,6 +59,8 @@ extern int debug;
 // init_main the image, the database tables, the game and the input buffers;
 // the others the state of their own module.
 void init_main(void);
+void init_load(void);
+void init_misc(void);
 void init_parser(void);
 void init_proc(void);    // the random numbers too, as before any srand
 void init_out(void);
@@ -149,39 +151,70 @@ const char *load_message(load_failure why);  // the Spanish text, or nullptr
 
 // What exactly was wrong, for the line on standard error that follows the message.
 extern char load_detail[256];
+// Writes the detail into load_detail and returns `why`, for `return load_fail(...)`.
 load_failure load_fail(load_failure why, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The failure's message on standard output, then file `name` and load_detail
+// on standard error.
 void report_load_failure(const char *name, load_failure why);
 
 // 1 (as for play): a 128K database without some of its pages does not load.
 extern int missing_pages_refused;
 
+// The Z80 readers' scratch buffer (a page and more), set while a Z80 file loads.
 extern byte *z80_block;
+// Reads the snapshot or tape `name` into zxmem and builds the database's
+// tables (load_zxmem); 1 on success, else 0 with the failure already reported.
 int load_snapshot(const char *name);
+// The memory of a version-1.45 Z80 file, at the position after its header, into
+// zxmem from 0x4000; 1, or 0 with load_detail set.
 int load_oldz80(FILE *file);
+// The 48K pages of a version-2 or later Z80 file, from its first page block,
+// into zxmem; 1, or 0 with load_detail set.
 int load_z80(FILE *file);
+// Builds the database's tables from the image now in zxmem: the counts, the
+// pointer tables (a filler for what lies beyond the image), the colours, the
+// vocabulary and character sets; forgets the lookups made from the last image.
+// Needs a PAWS image; never reads outside zxmem.
 void load_zxmem(void);
 
 // ---------------------------------------------------------------------------
 // p_misc: world queries and the debugger's word lookup
 // ---------------------------------------------------------------------------
 
+// The object named by noun and adjective (adject 255 or 0: any), preferring
+// one at position `priority` (255: flag 38's location; 0: only there; -1: no
+// preference). Returns its number, -1 when the vocabulary lacks the words,
+// -2 when no object has them.
 int objsearch(int noun, int adject, int priority);
+// Flags 54 to 57: the position and weight bits of the object in flag 51.
 void fill_whato_flags(void);
+// The weight of the objects at position locno, with what their containers hold.
 int weight_in(int locno);
+// The weight of what is carried and worn, with what their containers hold.
 int carried_weight(void);
 // A new adventure was loaded: its weights are new, and the carried weight is summed afresh.
 void carried_weight_forget(void);
+// How many objects are at position locno (0 outside 0 to 255).
 int count_in(int locno);
+// Whether object nobj is carried, worn or at the player's location (flag 38).
 int present(int nobj);
+// Not present(nobj).
 int absent(int nobj);
+// Whether the sentence's verb (flag 33) is a movement word (0 to 13).
 int is_exit(void);
+// Follows the movement word in flag 33 from the location in flag `flagno`:
+// sets the flag to the connection's destination and returns 1, or 0 when none leads there.
 int go_exit(int flagno);
+// The five letters (and a 0) of word n of type t into pal, or "_    " for
+// word 1 and "*    " for others that the vocabulary lacks: for the debugger.
 void palabra(unsigned char *pal, int n, int t);
 
 // ---------------------------------------------------------------------------
 // p_out: message printer, output ring and word wrap, line input
 // ---------------------------------------------------------------------------
 
+// The output ring: written at rb_ptr, shown from rb_out; rb_col is the
+// screen column that the next shown item lands in.
 extern byte rb[4096];
 extern byte *rb_ptr;
 extern byte *rb_out;
@@ -189,19 +222,36 @@ extern int rb_col;
 extern int nocaps;
 extern int showingdebug;
 
+// Puts text `no` of the table (messages, system messages, locations, objects)
+// into the ring, expanding abbreviations; then shows what fills lines (rb_check).
 void out_text(const byte *const *table, int no);
+// Puts abbreviation `no` into the ring.
 void out_abb(int no);
+// Puts only the colour controls and character-set switches of text `no` into the ring.
 void out_colors(const byte *const *table, int no);
+// One byte into the ring; when it is full, finished lines (then items) are
+// shown first, so that nothing unshown is overwritten.
 void rb_putchar(int c);
+// A C string into the ring, then rb_check.
 void rb_puts(const char *s);
+// The wrap scan: shows every line of the ring that is complete (a newline, or
+// wrapped at the last space that fits the screen's width) and keeps the
+// unfinished one; remembers where it stopped, so that the next scan goes on.
 void rb_check(void);
+// Shows up to numchars items from the read position on, controls included.
 void rb_display(int numchars);
+// The screen writer's next row; the ring's column back to 0.
 void rb_nextline(void);
+// Shows all that the ring holds, the unfinished line too.
 void rb_update(void);
 // Empties the ring as at the start of a run (tests and fuzz targets start each game so).
 void rb_reset(void);
+// rb_update, then a new row unless the cursor is at a row's start.
 void rb_update_nextline(void);
+// A newline into the ring (code 7), then rb_check.
 void out_newline(void);
+// Shows the ring, then reads a typed line into input_buffer with the line
+// editor, prompted by system message 34; ends the game when input is gone.
 void input(void);
 
 // ---------------------------------------------------------------------------
@@ -213,11 +263,21 @@ extern int last_noun;
 extern int no_input;
 extern int last_verb;
 
+// Scans input_buffer into word_buffer: the number and type of each word the
+// vocabulary knows, the last noun standing in for a pronoun, quotes marked.
 void search_words(void);
+// Appends the vocabulary word with these five letters to word_buffer; its
+// type, or -1 when the buffer is full or no word has them.
 int fill_word(char *word);
+// Takes the next sentence from word_buffer (reading a new line, with its
+// prompt, when none is left) into flags 33 to 36 and 43 to 47, and a quoted
+// one into flag_quoted; no_input is 1 when a conjunction leaves more for later.
 void parser(void);
+// Forgets the rest of the typed line: the next parser() reads a new one.
 void newtext(void);
+// Exchanges the sentence flags with the quoted sentence's (flag_quoted).
 void swap_quoted(void);
+// PARSE: the quoted sentence becomes the sentence, when there is one.
 void parse_quoted(void);
 
 // ---------------------------------------------------------------------------
@@ -243,20 +303,36 @@ struct condact_row {
 };
 extern const std::array<condact_row, 108> condact;
 
+// Walks process table np (in the turn loop's table 0, only the entries that
+// match the sentence, when must_match), running their condacts; at most
+// most_walks deep. Returns 1 when an entry ended the table (DONE and the like)
+// or DOALL passes ran, else 0.
 int do_process(int np);
 
+// A new game: objects at their start, flags cleared but for their start values, no typed line.
 void start_game(void);
+// Ends the turn loop and every walk in progress.
 void exit_game(void);
+// The turn loop: describes the location (table 1 after each description),
+// runs table 2, parses each sentence and runs table 0 on it, then the movement
+// words; until the game ends (or input does).
 void main_loop(void);
+// Counts down flags 5 to 10 for a sentence with a verb (9 and 10 only in the dark).
 void dec_auto_flags(void);
 
 // Step debugger state and its three places in the walk.
 extern int f;
 extern int autodebug;
+// The debugger's line naming table np as its walk starts.
 void debug_walk_banner(int np);
+// The debugger's line for the entry with these words, before its condacts.
 void debug_entry_line(int verb, int noun);
+// The debugger's prompt for a condact and its parameters; waits for its
+// commands while stepping (debug 1), flag f being watched.
 void debug_condact_prompt(int code, int first_param, int second_param);
 
+// AUTOG and the like: the object named by the sentence (objsearch, preferring
+// `priority`) into p1, then func; system message 8 for unknown words, 26 for no such object.
 void c_auto_object(void (*func)(void), int priority);
 
 #define KORVEL_CONDACTS(X)                                                     \
@@ -300,25 +376,41 @@ extern int corresp_color[16];
 extern byte translation_table[256];
 void translation_table_changed(void);
 
+// Opens dev and starts the writer on a clear screen: colour pairs, controls, cursor at 0,0.
 void grf_init(void);
+// Clears the screen in ink 7 on paper 0, shows it and closes dev.
 void grf_end(void);
+// Clears the screen in the default colours; the cursor to the text area's top.
 void grf_cls(void);
+// Registers the adventure's character set (a text screen never draws it).
 void grf_charset(const byte *data);
+// Registers the UDGs, which change how codes 144 to 162 are written.
 void grf_udg(const byte *data);
+// Ink and paper back to the defaults.
 void grf_restore_defaults(void);
+// The current ink, paper and character set become the defaults.
 void grf_save_defaults(void);
+// Keeps ink, paper and character set for grf_restore.
 void grf_save(void);
+// Ink, paper and character set as grf_save kept them.
 void grf_restore(void);
+// Hands the screen a colour pair for the current ink and paper, when they changed.
 void grf_color_change(void);
+// Scrolls the text area one row up.
 void grf_scroll(void);
+// Moves the cursor (negative is 0), scrolling the screen when y is below it.
 void grf_gotoxy(int x, int y);
+// Writes one character code at the cursor and moves it on (bitmap unused).
 void grf_char(const byte *bitmap, byte code);
+// Writes codes up to a 0 or 31 (controls act, a waiting control takes its parameter).
 void grf_puts(const byte *txt);
 // Writes the characters (codes 32 to 163) at p, at most length of them, as
 // grf_puts would write them, up to the first other code; returns how many
 // bytes it took (a control's parameter still to come is the first of them).
 int grf_put_characters(const byte *p, int length);
+// grf_puts of the formatted text (256 bytes at most).
 void grf_printf(const char *format, ...);
+// Writes one code as grf_puts would.
 void grf_putchar(int c);
 // What grf_putchar(10) does: the next row, unless a control waits for it as
 // its parameter.
@@ -334,19 +426,34 @@ int grf_getch(void);  // a key wait (ANYKEY, PAUSE); ends the game when input is
 // terminal's own echo, then a newline; ends the game when input is gone.
 void grf_read_line(char *buffer, int size);
 
+// Text m decoded into out as plain characters, abbreviations expanded, at most
+// len bytes and a 0.
 void desenc_message(const byte *m, char *out, int len);
+// Whether some message holds this word: for the layout guess.
 int word_exists(const char *word);
+// Fills translation_table for the layout forced or probed (A, B or none), then
+// translation_table_changed.
 void fill_translation_table(void);
 
+// The line editor's history: 64 lines in a ring, the newest at num_hist (-1: none yet).
 extern char hist[64][128];
 extern int num_hist;
+// The line editor: reads one line into buffer (ended by 31, at most 127
+// codes), the prompt's width reserved; keys edit and walk the history. Ends
+// the game when input is gone; leaves the cursor at the next row's start.
 void grf_input(char *buffer, const byte *prompt);
+// How many columns text ptr takes on the screen, controls not counted.
 int grf_enc_len(const byte *ptr);
 void grf_forget_prompt(void);  // a new adventure: its prompts are measured anew
+// Writes stored text ptr through grf_putchar; a colour control cut off by its end is dropped.
 void grf_enc_puts(const byte *ptr);
+// The history slot after n, and (ant_hist) before it.
 int sig_hist(int n);
 int ant_hist(int n);
 
+// A framed menu of option_count options (option_size bytes each) that the
+// arrow keys move through, until Enter closes it; ends the game when input is gone.
 void grf_menu(const char *options, int option_size, int option_count);
 
+// A number from 0 to max - 1 (0 when max is 0 or less), the same sequence every run.
 int x_random(int max);

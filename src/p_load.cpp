@@ -26,6 +26,11 @@ int missing_pages_refused = 1;
 static byte header[128];
 static unsigned headsize;
 
+void init_load(void) {
+    load_detail[0] = 0;
+    missing_pages_refused = 1;
+}
+
 static const long scratch_size = 65536;
 static const long page_size = 16384;
 static const long oldz80_area = 49152;  // 0x4000..0xFFFF

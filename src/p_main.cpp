@@ -76,6 +76,8 @@ void init_korvel(void) {
     init_tape_databases();
     init_layout_choice();
     init_main();
+    init_load();
+    init_misc();
     init_parser();
     backslash_reset();
     init_proc();

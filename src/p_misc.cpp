@@ -109,6 +109,11 @@ static byte weighed_positions[256];
 
 void carried_weight_forget(void) { weighed_sum = -1; }
 
+void init_misc(void) {
+    carried_weight_forget();
+    loopin = 0;
+}
+
 static int carried_or_worn(int position) { return position == 253 || position == 254; }
 static int is_container_position(int position) { return position < n_obj && (objweight[position] & 0x40); }
 

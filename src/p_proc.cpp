@@ -914,6 +914,7 @@ void init_proc(void) {
     f = 34;
     autodebug = 0;
     first = 0;
+    acted = 0;
     srand(1);  // the sequence a program has before any srand
 }
 

@@ -30,12 +30,14 @@ enum {
 };
 
 struct korvel_device {
-    const char *name;
+    const char *name;  // "curses", "plain" or "web"
     // Why this front end cannot run on this terminal (one short line for
     // standard error), or nullptr when it can. Left null: it always can.
     const char *(*unusable)(void);
+    // Takes the terminal (or stream) for the game, and gives it back as it was.
     void (*open)(void);
     void (*close)(void);
+    // The screen's size in character cells, as it is now (it may change).
     int (*columns)(void);
     int (*rows)(void);
     // One cell: the byte the screen writer shows (a Latin-1 code or one of the
@@ -49,7 +51,7 @@ struct korvel_device {
     // wrap at the right edge).
     void (*new_row)(void);
     void (*define_pair)(int pair, int ink, int paper);  // curses colour numbers
-    void (*clear)(void);
+    void (*clear)(void);  // every cell blank
     // Remove top_row, move the rows below it up. Left null by a front end
     // with no screen to scroll (a stream): nothing is refreshed for it either.
     void (*scroll)(int top_row);
@@ -57,7 +59,7 @@ struct korvel_device {
     // does not move.
     void (*rule)(int row, int pair);
     void (*place_cursor)(int row, int column);  // the terminal's visible cursor
-    void (*refresh)(void);
+    void (*refresh)(void);  // shows what was put since the last refresh
     // One key of the line editor (codes above); KEY_INPUT_GONE when input
     // ended, DEV_KEY_RESIZE after a change of size (the screen is then shown
     // again by the front end, and columns() and rows() give the new size).
@@ -86,7 +88,9 @@ struct korvel_device {
     // the editor then does not draw at all, only edit_end shows the line.
     int editing_unseen;
     // A framed window for the popup menu; window_open returns 0 when the
-    // front end has no such windows (then no menu is shown).
+    // front end has no such windows (then no menu is shown). Text goes in at
+    // row, column of the window; window_key waits for one key (codes above);
+    // window_close removes it and shows the screen's rows it covered again.
     int (*window_open)(int rows, int columns, int top, int left);
     void (*window_text)(int row, int column, const char *latin1_text, int pair);
     void (*window_frame)(int pair);
@@ -115,9 +119,10 @@ struct device_settings {
 };
 extern device_settings dev_settings;
 
+// The front end of this run (choose_device), the plain stream until then.
 extern const korvel_device *dev;
-extern const korvel_device curses_device;
-extern const korvel_device plain_device;
+extern const korvel_device curses_device;  // the full screen on ncursesw (not in the web build)
+extern const korvel_device plain_device;   // the UTF-8 stream, in every build
 // The full-screen front end of this build: curses in the terminal, the page
 // in the web build.
 const korvel_device *screen_device(void);
