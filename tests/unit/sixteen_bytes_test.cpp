@@ -103,13 +103,17 @@ unsigned eight_marks_as_bits(uint64_t marks) {
 
 bool letter_or_space(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' '; }
 
-TEST(SixteenBytes, EightLoadsAndStoresKeepTheBytesInOrder) {
+TEST(SixteenBytes, LoadsAndStoresKeepTheBytesInOrder) {
     for (const sixteen &in : inputs()) {
-        uint64_t v = load_eight(in.data());
-        uint8_t out[8];
-        store_eight(out, v);
+        uint64_t eight = load_eight(in.data());
+        sixteen_bytes all = load_sixteen(in.data());
+        uint8_t out[16] = {};
+        store_eight(out, eight);
         EXPECT_EQ(shown(out, 8), shown(in.data(), 8));
-        EXPECT_EQ(uint8_t(v >> (eight_low_first ? 0 : 56)), in[0]);
+        EXPECT_EQ(uint8_t(eight >> (eight_low_first ? 0 : 56)), in[0]);
+        store_sixteen(out, all);
+        EXPECT_EQ(shown(out, 16), shown(in.data(), 16));
+        for (int k = 0; k < 16; k++) EXPECT_EQ(all[k], in[k]);
     }
 }
 
@@ -153,16 +157,6 @@ TEST(SixteenBytes, EightPrintableBytesInCapitals) {
             for (int k = 0; k < 8; k++) expected[k] = (p[k] >= 'a' && p[k] <= 'z') ? uint8_t(p[k] - 32) : p[k];
             EXPECT_EQ(shown(got, 8), shown(expected, 8)) << shown(p, 8);
         }
-    }
-}
-
-TEST(SixteenBytes, SixteenLoadsAndStoresKeepTheBytesInOrder) {
-    for (const sixteen &in : inputs()) {
-        sixteen_bytes v = load_sixteen(in.data());
-        uint8_t out[16];
-        store_sixteen(out, v);
-        EXPECT_EQ(shown(out, 16), shown(in.data(), 16));
-        for (int k = 0; k < 16; k++) EXPECT_EQ(v[k], in[k]);
     }
 }
 
