@@ -361,6 +361,7 @@ KORVEL_CONDACTS(KORVEL_DECLARE_HANDLER)
 // ---------------------------------------------------------------------------
 
 extern byte grf_ink, grf_paper, grf_charno;
+extern byte grf_flash;  // FLASH 1 in force: cells written now flash where the front end draws them
 extern byte grf_defink, grf_defpaper, grf_defcharno;
 extern byte grf_saveink, grf_savepaper, grf_savecharno;
 extern int grf_line;

@@ -18,6 +18,7 @@
 #include <cstring>
 
 byte grf_ink = 7, grf_paper = 0, grf_charno = 0;
+byte grf_flash;
 byte grf_defink = 7, grf_defpaper = 0, grf_defcharno = 0;
 byte grf_saveink = 7, grf_savepaper = 0, grf_savecharno = 0;
 int grf_line;
@@ -149,6 +150,7 @@ void grf_cls(void) {
 void grf_restore_defaults(void) {
     grf_ink = grf_defink;
     grf_paper = grf_defpaper;
+    grf_flash = 0;
     grf_color_change();
 }
 
@@ -198,19 +200,24 @@ void grf_gotoxy(int x, int y) {
 
 // One character at the cursor on a screen of this size (put_printable_run
 // below keeps the same rules for a whole run).
-static void put_char(byte code, int columns, int rows) {
+// `code` is the adventure's, `shown` the byte the screen shows for it.
+static void put_char(byte code, byte shown, int columns, int rows) {
     // A column beyond the edge (after a far PRINTAT) starts the next row.
     if (cx >= columns) next_row();
     if (cy >= rows) keep_cursor_on_screen(rows);
-    dev->put(cy, cx, code, pair);
+    if (dev->put_with_code) dev->put_with_code(cy, cx, code, shown, pair);
+    else dev->put(cy, cx, shown, pair);
     pause_note_text(cy);
     cx++;
     if (cx >= columns) next_row();
 }
 
+// One printable code of the adventure at the cursor.
+static void put_code(byte code, int columns, int rows) { put_char(code, grf_shown_byte(code), columns, rows); }
+
 void grf_char(const byte *bitmap, byte code) {
-    (void)bitmap;  // a text terminal draws the character, not its bitmap
-    put_char(code, dev->columns(), dev->rows());
+    (void)bitmap;  // the front end draws the character from its code
+    put_char(code, code, dev->columns(), dev->rows());
 }
 
 static void apply_control(int code, int p) {
@@ -227,7 +234,9 @@ static void apply_control(int code, int p) {
         grf_paper = byte(p);
         grf_color_change();
         break;
-    case CODE_FLASH: break;  // a text terminal does not flash
+    case CODE_FLASH:
+        grf_flash = byte(p & 1);  // kept for a front end that draws it; a text terminal does not flash
+        break;
     case CODE_BRIGHT:
         // Only the ink carries the bright bits; the colours repeat from 8 up.
         grf_ink = byte(p * 8 | (grf_ink & 7));
@@ -358,7 +367,7 @@ static const byte *put_printable_run(const byte *p, long most, int columns, int 
     byte cells[256];
     long room = columns - cx;
     if (room < 1) {  // a screen without columns: as put_char does it
-        put_char(grf_shown_byte(*p), columns, rows);
+        put_code(*p, columns, rows);
         return p + 1;
     }
     if (room > (long)sizeof cells) room = (long)sizeof cells;
@@ -389,7 +398,7 @@ static const byte *put_characters(const byte *p, long most, int columns, int row
     while (most > 0 && is_shown(*p)) {
         const byte *next = p + 1;
         if (dev->put_cells) next = put_printable_run(p, most, columns, rows);
-        else put_char(grf_shown_byte(*p), columns, rows);
+        else put_code(*p, columns, rows);
         most -= next - p;
         p = next;
     }
@@ -454,7 +463,7 @@ void grf_putchar(int c) {
     // Most calls bring one printable code with no control waiting for its
     // parameter: it goes to the screen as grf_puts would write it.
     if (is_shown(byte(c)) && !waiting_control) {
-        grf_char(blank_bitmap, grf_shown_byte(byte(c)));
+        put_code(byte(c), dev->columns(), dev->rows());
         return;
     }
     if (c == CODE_NEWLINE) {
@@ -802,7 +811,7 @@ static void edit_draw_cut(const edit_line e, int ix, int iy, const byte *prompt)
     for (int i = 0; i <= e.blen && shown < room; i++) {
         if (i == e.bpos) grf_enc_puts(prompt);
         if (i == e.blen) break;
-        grf_char(blank_bitmap, grf_shown_byte(byte(e.buffer[i])));
+        put_code(byte(e.buffer[i]), dev->columns(), dev->rows());
         shown++;
     }
     // The rest of the row is blanked, its last cell too (without the wrap a

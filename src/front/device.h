@@ -47,6 +47,13 @@ struct korvel_device {
     // row's end: what put would do for each. A device may leave it out; the
     // screen writer then calls put for each cell.
     void (*put_cells)(int row, int column, const uint8_t *codes, int count, int pair);
+    // For a front end that draws the adventure's own character set (the web
+    // page's Spectrum screen): one cell as put would take it, with the
+    // adventure's code beside the byte shown (the layout and the UDG rules
+    // change one into the other). When set, the screen writer calls it for
+    // the game's text in place of put; a character of korvel's own (a space
+    // of the line editor) still comes through put.
+    void (*put_with_code)(int row, int column, uint8_t code, uint8_t shown, int pair);
     // The writer's cursor went to the start of a new row (a newline or the
     // wrap at the right edge).
     void (*new_row)(void);

@@ -65,6 +65,7 @@ const korvel_device grid_device = {
     .rows = grid_rows_fn,
     .put = grid_put,
     .put_cells = nullptr,
+    .put_with_code = nullptr,
     .new_row = nothing,
     .define_pair = grid_define_pair,
     .clear = grid_clear,

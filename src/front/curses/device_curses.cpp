@@ -592,6 +592,7 @@ extern const korvel_device curses_device = {
     .rows = curses_rows,
     .put = curses_put,
     .put_cells = nullptr,
+    .put_with_code = nullptr,  // a terminal shows the text, not the adventure's glyphs
     .new_row = curses_new_row,
     .define_pair = curses_define_pair,
     .clear = curses_clear,

@@ -403,6 +403,7 @@ extern const korvel_device plain_device = {
     .rows = plain_rows_fn,
     .put = plain_put,
     .put_cells = plain_put_cells,
+    .put_with_code = nullptr,  // the text is the same whatever the adventure draws
     .new_row = plain_new_row,
     .define_pair = plain_define_pair,
     .clear = plain_clear,

@@ -59,6 +59,11 @@ void tee_put(int row, int column, uint8_t code, int pair) {
     record([&] { plain_write_cell(text, code); });
 }
 
+void tee_put_with_code(int row, int column, uint8_t code, uint8_t shown, int pair) {
+    player->put_with_code(row, column, code, shown, pair);
+    record([&] { plain_write_cell(text, shown); });
+}
+
 // The transcript first: the player may end the game while it writes (at the
 // turn's output limit), and the run is then in its output too.
 void tee_put_cells(int row, int column, const uint8_t *codes, int count, int pair) {
@@ -145,6 +150,7 @@ void transcript_start(const char *name) {
     // A run of cells goes on as one where the player takes runs (the screen
     // writer then writes as it would without a transcript).
     tee.put_cells = dev->put_cells ? tee_put_cells : nullptr;
+    tee.put_with_code = dev->put_with_code ? tee_put_with_code : nullptr;
     tee.new_row = tee_new_row;
     tee.clear = tee_clear;
     tee.rule = tee_rule;
