@@ -38,6 +38,7 @@ function buildSite() {
   const build = (source, out) => execFileSync(path.resolve(options.builder), [source, '-o', out]);
   for (const form of ['sna', 'sp', 'z80', 'tap', 'tzx']) build(path.join(here, 'colours.adv'), path.join(site, `games/colours.${form}`));
   build(path.join(here, 'pause.adv'), path.join(site, 'games/pause.sna'));
+  build(path.join(here, 'screen.adv'), path.join(site, 'games/screen.sna'));
   build(path.join(root, 'tests/transcripts/debugger-stepping/game.adv'), path.join(site, 'games/debugger.sna'));
   for (const form of ['sna', 'tap']) build(path.join(root, 'tests/transcripts/memory-pages/game.adv'), path.join(site, `games/pages.${form}`));
 }
@@ -116,10 +117,19 @@ async function typeLine(page, session, line) {
   }
 }
 
-async function openPage(browser, origin, query = '') {
+// The page on the screen asked for: the tests of the game's text read the
+// 80-column text screen, where the rows are the plain transcript's lines;
+// those of the Spectrum's screen leave the page's own choice, which is it.
+async function openPage(browser, origin, query = '', { screen = 'text', viewport = null } = {}) {
   const page = await browser.newPage();
   const problems = [];
   watchProblems(page, problems);
+  if (viewport) await page.setViewport(viewport);
+  if (screen === 'text') {
+    await page.evaluateOnNewDocument(() => {
+      if (!localStorage.getItem('korvel.settings')) localStorage.setItem('korvel.settings', JSON.stringify({ screen: 'text' }));
+    });
+  }
   const session = await page.createCDPSession();
   await page.goto(`${origin}/${query}`);
   await waitForGame(page);
@@ -355,16 +365,24 @@ async function gameInMemoryPagesIsPlayed({ browser, origin }) {
 }
 
 // The file picker: a file that is no game is refused with korvel's own
-// message; snapshots of each form and a tape are played.
+// message, which the player closes, and the game before it goes on;
+// snapshots of each form and a tape are played.
 async function pickedGameIsPlayedOrRefused({ browser, origin }) {
-  const { page, problems } = await openPage(browser, origin);
+  const { page, session, problems } = await openPage(browser, origin);
+  await typeLine(page, session, 'n');
   const junk = path.join(work, 'junk.sna');
   fs.writeFileSync(junk, Buffer.alloc(100, 0x41));
   const picker = await page.$('#game-file');
   await picker.uploadFile(junk);
-  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: WAIT_MS });
-  check((await statusText(page)).startsWith('Formato de fichero no reconocido.'), `the status says ${await statusText(page)}`);
-  check((await screenRows(page)).length === 0, 'the last game is still on the screen');
+  await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: WAIT_MS });
+  const message = await page.$eval('#message-text', element => element.textContent);
+  check(message.startsWith('junk.sna: Formato de fichero no reconocido.'), `the message says ${message}`);
+  check((await statusText(page)) === 'Jugando: demo.sna', `the status says ${await statusText(page)}`);
+  await checkLastPlace(page, 'Estás en un jardín descuidado', 'after the refused file');
+  await page.click('#message-close');
+  check(await page.$eval('#message', element => element.hidden), 'the message stays open after Cerrar');
+  await typeLine(page, session, 's');  // the demo still plays
+  await checkLastPlace(page, 'Estás en un camino de tierra', 'the game after the refused file');
   for (const name of ['colours.sna', 'colours.sp', 'colours.z80', 'colours.tap']) {
     const before = (await state(page)).waits;
     await picker.uploadFile(path.join(site, 'games', name));
@@ -454,8 +472,11 @@ async function savedGameSurvivesAReload({ browser, origin }) {
   await checkLastPlace(page, 'Estás en un jardín descuidado', 'LOAD after the reload');
 
   await page.select('#saves', 'CASA.sav');
-  const bytes = await downloaded(browser, page, '#save-download', 'CASA.sav');
-  const stored = await page.evaluate(() => [...games.module.FS.readFile('/saves/CASA.sav')]);
+  // The download's name carries the game's hash, which files its saved games.
+  const hash = await page.evaluate(() => document.body.dataset.game);
+  check(/^[0-9a-f]{8}$/.test(hash), `the game's hash is ${hash}`);
+  const bytes = await downloaded(browser, page, '#save-download', `CASA.${hash}.sav`);
+  const stored = await page.evaluate(hash => [...games.module.FS.readFile(`/saves/${hash}/CASA.sav`)], hash);
   check(bytes.length === 512 && Buffer.from(stored).equals(bytes), `the download has ${bytes.length} bytes, not the saved game's`);
 
   // Saved under the name LOAD finds for "otra", whatever the file's case.
@@ -473,6 +494,267 @@ async function savedGameSurvivesAReload({ browser, origin }) {
   return problems;
 }
 
+// ---------------------------------------------------------------------------
+// The Spectrum's screen
+// ---------------------------------------------------------------------------
+
+// The Spectrum's colours as the page must show them: ink or paper, BRIGHT or not.
+const SPECTRUM = {
+  blue: [0, 0, 0xd7], red: [0xd7, 0, 0], green: [0, 0xd7, 0], yellow: [0xd7, 0xd7, 0], white: [0xd7, 0xd7, 0xd7],
+  brightBlue: [0, 0, 0xff], brightRed: [0xff, 0, 0], brightGreen: [0, 0xff, 0],
+};
+
+// The fixture's own glyphs, from its source: code -> eight bytes.
+function fixtureGlyphs(source) {
+  const glyphs = new Map();
+  const lines = fs.readFileSync(source, 'utf8').split('\n');
+  const section = name => {
+    const start = lines.indexOf(name) + 1;
+    const end = lines.findIndex((line, i) => i >= start && line.startsWith('/'));
+    return lines.slice(start, end < 0 ? undefined : end).filter(line => line.trim() && !line.startsWith(';'));
+  };
+  const set = Buffer.from(section('/CHR')[0], 'hex');
+  for (let code = 32; code < 128; code++) glyphs.set(code, [...set.subarray((code - 32) * 8, (code - 31) * 8)]);
+  for (const line of section('/UDG')) {
+    const [code, ...rows] = line.trim().split(/\s+/).map(Number);
+    glyphs.set(code, rows);
+  }
+  return glyphs;
+}
+
+// The Spectrum's own glyph of an ASCII code, from Debian's opense-basic ROM.
+function romGlyph(code) {
+  const rom = fs.readFileSync('/usr/share/spectrum-roms/opense.rom');
+  return [...rom.subarray(0x3d00 + (code - 32) * 8, 0x3d00 + (code - 31) * 8)];
+}
+
+// The block graphics as the Spectrum draws them: bit 0 top right, 1 top left, 2 bottom right, 3 bottom left.
+function blockGlyph(code) {
+  const bits = code - 128;
+  const top = (bits & 2 ? 0xf0 : 0) | (bits & 1 ? 0x0f : 0), bottom = (bits & 8 ? 0xf0 : 0) | (bits & 4 ? 0x0f : 0);
+  return [top, top, top, top, bottom, bottom, bottom, bottom];
+}
+
+// The 64 pixels of a cell of the Spectrum's screen, read from the canvas at
+// its own size (the border around the 256 by 192).
+function cellPixels(page, row, column) {
+  return page.evaluate((row, column) => {
+    const canvas = document.getElementById('spectrum');
+    const border = (canvas.width - 256) / 2;
+    const data = canvas.getContext('2d').getImageData(border + column * 8, border + row * 8, 8, 8).data;
+    return Array.from({ length: 64 }, (_, i) => [data[i * 4], data[i * 4 + 1], data[i * 4 + 2]]);
+  }, row, column);
+}
+
+// The cell shows the glyph in ink on paper, pixel for pixel.
+async function checkCell(page, [row, column, glyph, ink, paper, what]) {
+  const pixels = await cellPixels(page, row, column);
+  for (let i = 0; i < 64; i++) {
+    const on = (glyph[i >> 3] >> (7 - (i & 7))) & 1;
+    const expected = on ? ink : paper;
+    if (pixels[i].join() !== expected.join()) {
+      const drawn = Array.from({ length: 8 }, (_, y) => pixels.slice(y * 8, y * 8 + 8).map(p => (p.join() === ink.join() ? '#' : p.join() === paper.join() ? '.' : '?')).join(''));
+      throw new Error(`${what} (row ${row}, column ${column}): pixel ${i % 8},${i >> 3} is ${pixels[i]}, expected ${expected}\n` +
+                      `drawn:\n${drawn.join('\n')}\nexpected:\n${glyph.map(b => b.toString(2).padStart(8, '0').replace(/0/g, '.').replace(/1/g, '#')).join('\n')}`);
+    }
+  }
+}
+
+// The adventure's own character set and UDGs pixel for pixel, the block
+// graphics, BRIGHT, the typed line in the adventure's letters; where the
+// adventure has no character set, the Spectrum's own glyphs.
+async function spectrumScreenDrawsTheAdventuresGlyphs({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin, '?game=games/screen.sna', { screen: 'spectrum' });
+  const own = fixtureGlyphs(path.join(here, 'screen.adv'));
+  const { white, blue, red, yellow, brightBlue, brightRed, brightGreen } = SPECTRUM;
+  const cases = [
+    [0, 0, own.get(65), white, blue, 'A in the adventure\'s set'],
+    [0, 1, own.get(90), white, blue, 'Z in the adventure\'s set'],
+    [0, 2, own.get(144), white, blue, 'UDG A'],
+    [0, 3, own.get(145), white, blue, 'UDG B'],
+    [0, 4, blockGlyph(129), white, blue, 'block graphic 129'],
+    [0, 5, blockGlyph(143), white, blue, 'block graphic 143'],
+    [0, 6, own.get(66), brightGreen, brightBlue, 'a BRIGHT green B'],
+    [0, 7, Array(8).fill(0), white, blue, 'a cell the text did not reach, in the paper of the clear'],
+  ];
+  for (const cell of cases) await checkCell(page, cell);
+  await typeLine(page, session, 'mira');
+  const answer = [
+    [1, 0, own.get(62), white, blue, 'the prompt'],
+    [1, 1, own.get(77), white, blue, 'the typed M'],
+    [2, 0, own.get(82), brightRed, brightBlue, 'a BRIGHT red R'],
+    [2, 4, own.get(32), white, blue, 'a space after BRIGHT 0'],
+    [2, 7, own.get(144), white, blue, 'UDG A in a message'],
+    [2, 9, blockGlyph(137), yellow, red, 'block graphic 137 in yellow on red'],
+    [2, 10, blockGlyph(134), yellow, red, 'block graphic 134 in yellow on red'],
+  ];
+  for (const cell of answer) await checkCell(page, cell);
+  const { page: plain, problems: moreProblems } = await openPage(browser, origin, '?game=games/colours.sna', { screen: 'spectrum' });
+  await checkCell(plain, [0, 1, romGlyph(81), yellow, blue, 'Q of a game without a character set']);
+  await checkCell(plain, [0, 2, romGlyph(117), yellow, blue, 'u of a game without a character set']);
+  return problems.concat(moreProblems);
+}
+
+// On a phone's 390 by 844 the whole Spectrum screen is seen without scrolling
+// sideways, all 32 columns of it, and the text field below it takes orders.
+async function phoneShowsTheWholeScreen({ browser, origin }) {
+  const viewport = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const { page, problems } = await openPage(browser, origin, '', { screen: 'spectrum', viewport });
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.reload();
+  await waitForGame(page);
+  const seen = await page.evaluate(() => {
+    const box = id => document.getElementById(id).getBoundingClientRect().toJSON();
+    return { scrollWidth: document.documentElement.scrollWidth, canvas: box('spectrum'), grid: box('screen'), field: box('touch-line'),
+             columns: games.screen.columns, rows: games.screen.rows };
+  });
+  check(seen.scrollWidth <= 390, `the page is ${seen.scrollWidth} px wide`);
+  check(seen.columns === 32 && seen.rows === 24, `the screen has ${seen.columns} columns and ${seen.rows} rows`);
+  for (const what of ['canvas', 'grid', 'field']) {
+    const box = seen[what];
+    check(box.left >= 0 && box.right <= 390 && box.top >= 0 && box.bottom <= 844 && box.width > 0,
+          `the ${what} is at ${JSON.stringify(box)}`);
+  }
+  check(seen.canvas.width >= 288 && seen.grid.width >= 256, `the screen is only ${seen.canvas.width} px wide`);
+  const rows = await screenRows(page);
+  check(rows.length === 24 && rows.every(row => [...row].length <= 32) && rows.some(row => [...row].length >= 28),
+        `the rows are not 32 columns wide:\n${rows.join('\n')}`);
+  await page.tap('#touch-line');
+  await page.keyboard.type('n');
+  const before = (await state(page)).waits;
+  await page.keyboard.press('Enter');
+  await waitForGame(page, before);
+  check((await screenRows(page)).some(row => row.startsWith('Estás en un jardín')), 'the text field\'s order was not played');
+  return problems;
+}
+
+// The switch between the Spectrum's screen and the text screen: the game
+// goes on across it, and the choice is kept across a reload.
+async function screenSwitchIsKept({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin, '', { screen: 'spectrum', viewport: { width: 800, height: 700 } });
+  const shown = () => page.evaluate(() => ({
+    canvas: getComputedStyle(document.getElementById('spectrum')).display !== 'none',
+    columns: games.screen.columns, rows: games.screen.rows, checked: document.getElementById('screen-kind').checked,
+  }));
+  let now = await shown();
+  check(now.canvas && now.columns === 32 && now.rows === 24 && now.checked, `the page starts with ${JSON.stringify(now)}`);
+  await typeLine(page, session, 'n');
+  await page.$eval('#display', element => element.scrollIntoView());
+  await (await page.$('#display')).screenshot({ path: path.join(work, 'spectrum-screen.png') });
+  let before = (await state(page)).waits;
+  await page.click('#screen-kind');
+  await waitForGame(page, before);
+  now = await shown();
+  check(!now.canvas && now.columns === 80 && now.rows === 25 && !now.checked, `after the switch: ${JSON.stringify(now)}`);
+  await typeLine(page, session, 's');
+  const wide = (await screenRows(page)).filter(row => row.startsWith('Estás en un camino de tierra')).pop();
+  check(wide && [...wide].length > 32, `the text screen's line is ${JSON.stringify(wide)}`);
+  await page.reload();
+  await waitForGame(page);
+  now = await shown();
+  check(!now.canvas && now.columns === 80 && !now.checked, `after a reload: ${JSON.stringify(now)}`);
+  before = (await state(page)).waits;
+  await page.click('#screen-kind');
+  await waitForGame(page, before);
+  await typeLine(page, session, 'n');
+  now = await shown();
+  check(now.canvas && now.columns === 32 && now.rows === 24, `after the switch back: ${JSON.stringify(now)}`);
+  const rows = await screenRows(page);
+  check(rows.every(row => [...row].length <= 32) && rows.some(row => row.startsWith('Estás en un jardín')),
+        `the Spectrum screen's rows:\n${rows.join('\n')}`);
+  return problems;
+}
+
+// The game last opened is opened again after a reload, until the player goes back to the demo.
+async function reloadBringsTheGameBack({ browser, origin }) {
+  const { page, problems } = await openPage(browser, origin);
+  const colours = '¡Qué frío hace aquí, señor! ¿Dónde está el camión?';
+  let before = (await state(page)).waits;
+  await (await page.$('#game-file')).uploadFile(path.join(site, 'games/colours.z80'));
+  await waitForGame(page, before);
+  check((await screenRows(page))[0] === colours, 'the picked game is not played');
+  await page.reload();
+  await waitForGame(page);
+  check((await screenRows(page))[0] === colours, `the reload did not bring the game back: ${(await screenRows(page))[0]}`);
+  check((await statusText(page)) === 'Jugando: colours.z80', `the status says ${await statusText(page)}`);
+  check((await page.title()) === 'colours · korvel', `the title is ${await page.title()}`);
+  before = (await state(page)).waits;
+  await page.click('#back-to-demo');
+  await waitForGame(page, before);
+  await checkLastPlace(page, 'Estás en un camino de tierra', 'back to the demo');
+  await page.reload();
+  await waitForGame(page);
+  await checkLastPlace(page, 'Estás en un camino de tierra', 'a reload after going back to the demo');
+  check(await page.$eval('#back-to-demo', button => button.hidden), 'the way back to the demo is offered in the demo');
+  return problems;
+}
+
+// Each game sees only its own saved games; one saved by another game is
+// refused, by its name's tie, with a message; the game's own is taken back.
+async function savedGamesAreKeptPerGame({ browser, origin }) {
+  const { page, session, problems } = await openPage(browser, origin);
+  await typeLine(page, session, 'n');
+  await typeLine(page, session, 'guarda');
+  await typeLine(page, session, 'casa');
+  await page.waitForFunction(() => (document.body.dataset.kept || '').split(' ').includes('CASA.sav'), { timeout: WAIT_MS });
+  const demo = await page.evaluate(() => document.body.dataset.game);
+  await page.select('#saves', 'CASA.sav');
+  const bytes = await downloaded(browser, page, '#save-download', `CASA.${demo}.sav`);
+  const tied = path.join(work, `CASA.${demo}.sav`);
+  fs.writeFileSync(tied, bytes);
+
+  let before = (await state(page)).waits;
+  await (await page.$('#game-file')).uploadFile(path.join(site, 'games/colours.sna'));
+  await waitForGame(page, before);
+  const colours = await page.evaluate(() => document.body.dataset.game);
+  check(colours !== demo, 'two games have one hash');
+  const offered = () => page.$$eval('#saves option', options => options.map(o => o.value));
+  check((await offered()).length === 0, `the other game offers ${await offered()}`);
+  await (await page.$('#save-upload')).uploadFile(tied);
+  await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: WAIT_MS });
+  const message = await page.$eval('#message-text', element => element.textContent);
+  check(message === `CASA.${demo}.sav es una partida guardada de otra aventura: no se carga en esta.`, `the message says ${message}`);
+  check((await offered()).length === 0, `the refused save is offered: ${await offered()}`);
+  await page.click('#message-close');
+
+  before = (await state(page)).waits;
+  await page.click('#back-to-demo');
+  await waitForGame(page, before);
+  check((await offered()).join() === 'CASA.sav', `the demo offers ${await offered()}`);
+  await page.evaluate(hash => games.module.FS.unlink(`/saves/${hash}/CASA.sav`), demo);
+  await (await page.$('#save-upload')).uploadFile(tied);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Partida subida: CASA.sav'),
+                             { timeout: WAIT_MS });
+  await typeLine(page, session, 's');
+  await typeLine(page, session, 'carga');
+  await typeLine(page, session, 'casa');
+  await checkLastPlace(page, 'Estás en un jardín descuidado', 'LOAD of the game\'s own upload');
+  return problems;
+}
+
+// The switches of the pause and the colours, as --no-pause and --no-color:
+// a long turn runs through without the prompt, and the Spectrum's screen
+// draws in white on black; both are kept across a reload.
+async function pauseAndColourSwitches({ browser, origin }) {
+  const { page: screen, problems } = await openPage(browser, origin, '?game=games/screen.sna', { screen: 'spectrum' });
+  const own = fixtureGlyphs(path.join(here, 'screen.adv'));
+  await checkCell(screen, [0, 6, own.get(66), SPECTRUM.brightGreen, SPECTRUM.brightBlue, 'a BRIGHT green B']);
+  await screen.click('#colour-on');
+  await checkCell(screen, [0, 6, own.get(66), SPECTRUM.white, [0, 0, 0], 'the B without colours']);
+  const { page, session, problems: moreProblems } = await openPage(browser, origin, '?game=games/pause.sna', { screen: 'spectrum' });
+  await page.click('#pause-on');
+  await typeLine(page, session, 'largo');
+  const rows = await screenRows(page);
+  checkRows(rows.slice(-2), ['Línea 40 del relato largo.', '>'], 'a long turn without the pause');
+  check(!rows.includes('Pulsa una tecla para seguir.'), 'the pause came although it is off');
+  await screen.reload();
+  await waitForGame(screen);
+  check(!(await screen.$eval('#pause-on', box => box.checked)), 'the pause is on again after a reload');
+  await checkCell(screen, [0, 0, own.get(65), SPECTRUM.white, [0, 0, 0], 'the A without colours after a reload']);
+  return problems.concat(moreProblems);
+}
+
 const tests = [
   ['the demo walkthrough shows the plain transcript', demoWalkthroughMatchesTheTranscript],
   ['the line editor takes its keys from the keyboard', editingKeysWork],
@@ -487,13 +769,20 @@ const tests = [
   ['a touch screen types in a text field', touchScreenTypesInATextField],
   ['a game from another site is refused', otherSitesAreRefused],
   ['a saved game survives a reload, downloads and uploads', savedGameSurvivesAReload],
+  ['the Spectrum screen draws the adventure\'s own glyphs', spectrumScreenDrawsTheAdventuresGlyphs],
+  ['a phone shows the whole Spectrum screen', phoneShowsTheWholeScreen],
+  ['the switch to the text screen and back is kept', screenSwitchIsKept],
+  ['a reload brings the last game back', reloadBringsTheGameBack],
+  ['saved games are kept per game', savedGamesAreKeptPerGame],
+  ['the pause and the colours can be switched off', pauseAndColourSwitches],
 ];
+const only = options.only ? new RegExp(options.only) : null;
 
 buildSite();
 const { server, origin } = await startServer();
 let failed = 0;
 try {
-  for (const [name, test] of tests) {
+  for (const [name, test] of tests.filter(([name]) => !only || only.test(name))) {
     const profile = fs.mkdtempSync(path.join(work, 'profile-'));
     const browser = await launch(profile);
     try {
@@ -511,5 +800,6 @@ try {
   server.kill();
 }
 // The plain closing line that test runners and CI read: "browser: N passed, N failed".
-console.log(`browser: ${tests.length - failed} passed, ${failed} failed`);
+const ran = only ? tests.filter(([name]) => only.test(name)).length : tests.length;
+console.log(`browser: ${ran - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
