@@ -127,7 +127,7 @@ class Screen {
     this.columns = this.columnsWanted();
     this.border = border;
     this.clear(WHITE_ON_BLACK);
-    this.opened(this, databaseHash.toString(16).padStart(8, '0'));
+    this.opened(this, (databaseHash >>> 0).toString(16).padStart(8, '0'));  // the C side's unsigned comes as a signed number
     this.shown = true;
     this.page.showScreen(this);
     this.refresh();
