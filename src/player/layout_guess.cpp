@@ -42,8 +42,8 @@ bool layout_from_name(const char *name, layout_choice *layout) {
 namespace {
 
 // The symbols that stand for letters (accented vowels and ñ) in each layout.
-const char layout_a_letters[] = "#$%&@|";
-const char layout_b_letters[] = "&*+-^|";
+constexpr char layout_a_letters[] = "#$%&@|";
+constexpr char layout_b_letters[] = "&*+-^|";
 
 const char *const spanish_words[] = {
     "DE",   "LA",   "EL",   "EN",    "QUE",   "Y",     "LOS",  "LAS",   "UN",    "UNA",  "ES",   "POR",
