@@ -146,16 +146,24 @@ enum load_failure {
     LOAD_NOT_48K,
     LOAD_NOT_PAWS,
     LOAD_MISSING_PAGES,  // a 128K database without some of its pages
+    LOAD_BAD_TAPE,       // a tape that cannot be read: its own reason (tape_fail)
 };
 const char *load_message(load_failure why);  // the Spanish text, or nullptr
 
 // What exactly was wrong, for the line on standard error that follows the message.
 extern char load_detail[256];
+// The last snapshot or tape loaded was read from standard input (a name such
+// as /dev/stdin): what followed it there is no typed input.
+extern int game_from_standard_input;
 // Writes the detail into load_detail and returns `why`, for `return load_fail(...)`.
 load_failure load_fail(load_failure why, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // The failure's message on standard output, then file `name` and load_detail
 // on standard error.
 void report_load_failure(const char *name, load_failure why);
+// A damaged tape: the player's message names the tape's own reason, a
+// Spanish phrase (a printf format) that follows "Cinta dañada: ". The
+// detail for standard error is set before, with load_fail. Returns LOAD_BAD_TAPE.
+load_failure tape_fail(const char *reason, ...) __attribute__((format(printf, 1, 2)));
 
 // 1 (as for play): a 128K database without some of its pages does not load.
 extern int missing_pages_refused;

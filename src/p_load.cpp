@@ -2,6 +2,7 @@
 
 #include "korvel.h"
 #include "lookup/condact_lists.h"
+#include "files/standard_descriptors.h"
 #include "files/tape.h"
 #include "lookup/decoded_texts.h"
 #include "lookup/pages.h"
@@ -55,6 +56,14 @@ static const int signature_value = 16;
 // ---------------------------------------------------------------------------
 
 char load_detail[256];
+int game_from_standard_input;
+
+// Whether `file` is standard input itself, opened again under another name.
+static int is_standard_input(FILE *file) {
+    struct stat opened, input;
+    return fstat(fileno(file), &opened) == 0 && fstat(0, &input) == 0 && opened.st_dev == input.st_dev &&
+           opened.st_ino == input.st_ino;
+}
 
 // Names the pages, so it is made for each refusal.
 static char missing_pages_message[128];
@@ -66,6 +75,18 @@ static void say_missing_pages(unsigned missing) {
              one ? "Falta la página" : "Faltan las páginas", pages.c_str());
 }
 
+static char tape_fault_message[192];
+
+load_failure tape_fail(const char *reason, ...) {
+    char said[128];
+    va_list args;
+    va_start(args, reason);
+    vsnprintf(said, sizeof said, reason, args);
+    va_end(args);
+    snprintf(tape_fault_message, sizeof tape_fault_message, "Cinta dañada: %s.", said);
+    return LOAD_BAD_TAPE;
+}
+
 const char *load_message(load_failure why) {
     switch (why) {
     case LOAD_CANNOT_OPEN: return "Error al abrir fichero";
@@ -75,6 +96,7 @@ const char *load_message(load_failure why) {
     case LOAD_NOT_48K: return "Solo se admiten snapshots Z80 de 48K.";
     case LOAD_NOT_PAWS: return "No parece una aventura tipo PAWS";
     case LOAD_MISSING_PAGES: return missing_pages_message;
+    case LOAD_BAD_TAPE: return tape_fault_message;
     case LOAD_OK:
     case LOAD_NO_MEMORY: break;  // nothing to say
     }
@@ -341,7 +363,7 @@ static load_failure read_any_image(const std::vector<byte> &bytes, const std::st
     if (why == LOAD_OK && wanted_database > 1)
         return load_fail(LOAD_NOT_PAWS, "a snapshot holds one database, not %d", wanted_database);
     // A .tap name that failed as a snapshot too: the tape's fault is the one to show.
-    if (why == LOAD_BAD_FORMAT && name_ends_with(name, ".tap")) tape_fault(bytes.data(), bytes.size());
+    if (why == LOAD_BAD_FORMAT && name_ends_with(name, ".tap")) return tape_fault(bytes.data(), bytes.size());
     return why;
 }
 
@@ -378,7 +400,7 @@ static FILE *open_snapshot(const char *name, std::string &opened) {
                                              ".sna", ".sp",  ".z80", ".tap", ".tzx"};
     for (const char *extension : extensions) {
         std::string tried = std::string(name) + extension;
-        FILE *file = fopen(tried.c_str(), "rb");
+        FILE *file = open_above_standard(tried.c_str(), "rb");
         int why = errno;
         if (file && is_directory(file)) {
             fclose(file);
@@ -388,6 +410,7 @@ static FILE *open_snapshot(const char *name, std::string &opened) {
         if (file) {
             opened = tried;
             load_detail[0] = 0;
+            game_from_standard_input = is_standard_input(file);
             return file;
         }
         if (extension[0] == 0) load_fail(LOAD_CANNOT_OPEN, "%s", strerror(why));

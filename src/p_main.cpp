@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 byte zxmem[65536];
@@ -241,6 +243,30 @@ static int list_database(const char *name) {
     return 0;
 }
 
+// What a command printed must reach standard output: when it cannot (a full
+// disk, a closed output), one line on standard error says so and the status is 1.
+static int printed(int status) {
+    int failed = fflush(stdout) != 0;
+    int error = failed ? errno : EIO;
+    if (!failed && !ferror(stdout)) return status;
+    fprintf(stderr, "korvel: no se pudo escribir la salida: %s\n", strerror(error));
+    return 1;
+}
+
+// The game came through standard input: the typed lines come from the
+// terminal when there is one (then the screen can be played there too), or
+// else input is at its end at once. The rest of the game's file is never
+// taken for typed lines.
+static void input_after_game_from_standard_input(void) {
+    int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int input = terminal >= 0 ? terminal : open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) return;
+    if (input != 0) {
+        dup2(input, 0);
+        close(input);
+    }
+}
+
 int run_korvel(int argc, char **argv) {
     int plain = 0, listing = 0, list_source = 0;
     const char *transcript_name = nullptr, *pictures_dir = nullptr;
@@ -263,8 +289,8 @@ int run_korvel(int argc, char **argv) {
             value = argv[++arg];
         }
         switch (o->id) {
-        case OPT_HELP: print_help(); return 0;
-        case OPT_VERSION: printf("korvel %s\n", KORVEL_VERSION); return 0;
+        case OPT_HELP: print_help(); return printed(0);
+        case OPT_VERSION: printf("korvel %s\n", KORVEL_VERSION); return printed(0);
         case OPT_PLAIN: plain = 1; break;
         case OPT_DATABASES: listing = 1; break;
         case OPT_LIST: list_source = 1; break;
@@ -293,7 +319,7 @@ int run_korvel(int argc, char **argv) {
         return 2;
     }
     const char *name = argv[arg];
-    if (listing) return list_databases(name);
+    if (listing) return printed(list_databases(name));
     if (arg + 1 < argc && is_debug_word(argv[arg + 1])) debug = 1;
     report_words_after_name(argc, argv, arg);
 
@@ -303,6 +329,7 @@ int run_korvel(int argc, char **argv) {
     }
     if (list_source) return list_database(name);
     if (pictures_dir) return write_picture_files(pictures_dir);
+    if (game_from_standard_input) input_after_game_from_standard_input();
     dev = choose_device(plain);
     if (transcript_name) transcript_start(transcript_name);
     grf_init();

@@ -2,6 +2,8 @@
 
 #include "files/saved_file.h"
 
+#include "files/standard_descriptors.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,15 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Descriptors 0 to 2 are standard input and output even when closed: a file
-// opened there would receive the game's own output.
-int above_standard(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    close(fd);
-    return moved;
-}
 
 std::string folder_of(const std::string &path) {
     size_t slash = path.rfind('/');

@@ -37,9 +37,15 @@ static bool compressed(const byte *data, size_t size) {
            (size >= 4 && memcmp(data, "PK\x03\x04", 4) == 0);
 }
 
+static load_failure blocks_failure = LOAD_BAD_FORMAT;
+
+load_failure tape_blocks_failure(void) { return blocks_failure; }
+
 bool read_tape_blocks(const byte *data, size_t size, tape_form form, std::vector<std::vector<byte>> &blocks) {
+    blocks_failure = LOAD_BAD_FORMAT;
     if (compressed(data, size)) {
         load_fail(LOAD_BAD_FORMAT, "a compressed file (bzip2, gzip or zip)");
+        blocks_failure = tape_fail("es un fichero comprimido (bzip2, gzip o zip)");
         return false;
     }
     const tape_library *spectrum = tape_library_open();
@@ -58,6 +64,8 @@ bool read_tape_blocks(const byte *data, size_t size, tape_form form, std::vector
     *spectrum->error_function = before;
     if (error != LIBSPECTRUM_ERROR_NONE) {
         if (!load_detail[0]) load_fail(LOAD_BAD_FORMAT, "libspectrum error %d", (int)error);
+        blocks_failure = form == TAPE_TAP ? tape_fail("no es una cinta TAP hasta su último byte")
+                                          : tape_fail("sus bloques no se pueden leer");
         return false;
     }
     blocks.clear();

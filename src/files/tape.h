@@ -21,12 +21,16 @@ tape_form tape_form_of(const byte *data, size_t size, const char *name);
 // zxmem and fills found_databases; the detail says what went wrong.
 load_failure read_tape(const byte *data, size_t size, tape_form form);
 
-// Sets load_detail to why these bytes are not a TAP.
-void tape_fault(const byte *data, size_t size);
+// Why these bytes, named as a TAP, are not one: LOAD_BAD_TAPE with the
+// tape's reason and the detail set.
+load_failure tape_fault(const byte *data, size_t size);
 
 // The tape's blocks that carry data, in order, each as the ROM reads it (flag,
 // payload, checksum); false, with the detail set, when the bytes are no such tape.
 bool read_tape_blocks(const byte *data, size_t size, tape_form form, std::vector<std::vector<byte>> &blocks);
+// Why the last read_tape_blocks returned false: LOAD_BAD_TAPE for the tape's
+// own damage (its message set), LOAD_BAD_FORMAT when libspectrum cannot be used.
+load_failure tape_blocks_failure(void);
 
 // Whether `name` ends in `extension`, in any case.
 bool name_ends_with(const std::string &name, const char *extension);

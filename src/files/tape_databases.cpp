@@ -33,12 +33,13 @@ tape_form tape_form_of(const byte *data, size_t size, const char *name) {
     return TAPE_NONE;
 }
 
-void tape_fault(const byte *data, size_t size) {
+load_failure tape_fault(const byte *data, size_t size) {
     std::vector<std::vector<byte>> blocks;
-    if (!read_tape_blocks(data, size, TAPE_TAP, blocks)) {
-        std::string why = load_detail;
-        load_fail(LOAD_BAD_FORMAT, "not a TAP to its last byte (%s)", why.c_str());
-    }
+    if (read_tape_blocks(data, size, TAPE_TAP, blocks)) return LOAD_BAD_FORMAT;  // a TAP after all: the snapshot rules spoke
+    if (tape_blocks_failure() != LOAD_BAD_TAPE) return LOAD_BAD_FORMAT;
+    std::string why = load_detail;
+    load_fail(LOAD_BAD_FORMAT, "not a TAP to its last byte (%s)", why.c_str());
+    return LOAD_BAD_TAPE;
 }
 
 // ---------------------------------------------------------------------------
@@ -173,13 +174,18 @@ class tape_walk {
         if (!header_before || header.type != TYPE_CODE || b.data[0] != DATA_FLAG) return LOAD_OK;
         // Checked before the checksum: a block cut short seldom ends in its own
         // checksum, and it is damage, not a failed load to skip.
-        if (b.size < header.length + 2u)
-            return load_fail(LOAD_BAD_FORMAT, "tape block %d cut short: %zu bytes of %u", number,
-                             b.size < 2 ? 0 : b.size - 2, header.length);
+        if (b.size < header.length + 2u) {
+            size_t held = b.size < 2 ? 0 : b.size - 2;
+            load_fail(LOAD_BAD_FORMAT, "tape block %d cut short: %zu bytes of %u", number, held, header.length);
+            return tape_fail("el bloque %d termina antes de tiempo: %zu bytes de %u", number, held, header.length);
+        }
         if (!checksum_holds(b)) return LOAD_OK;
-        if (header.start + header.length > 0x10000)
-            return load_fail(LOAD_BAD_FORMAT, "tape block %d of %u bytes at %u runs past 65535", number,
-                             header.length, header.start);
+        if (header.start + header.length > 0x10000) {
+            load_fail(LOAD_BAD_FORMAT, "tape block %d of %u bytes at %u runs past 65535", number, header.length,
+                      header.start);
+            return tape_fail("el bloque %d, de %u bytes desde %u, pasa de 65535", number, header.length,
+                             header.start);
+        }
         place(b.data + 1);
         return LOAD_OK;
     }
@@ -231,7 +237,7 @@ static int default_database(const std::vector<found_database> &found) {
 load_failure read_tape(const byte *data, size_t size, tape_form form) {
     found_databases.clear();
     std::vector<std::vector<byte>> blocks;
-    if (!read_tape_blocks(data, size, form, blocks)) return LOAD_BAD_FORMAT;
+    if (!read_tape_blocks(data, size, form, blocks)) return tape_blocks_failure();
     std::vector<byte> image(65536, 0);
     load_failure why = tape_walk(image, found_databases).run(blocks, 0);
     if (why != LOAD_OK) return why;

@@ -89,6 +89,16 @@ TEST(PtyFrontEnd, PlainStreamAtATerminalShowsThePromptAgainAfterAnEmptyLine) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The game read from standard input at a terminal (korvel /dev/stdin <
+// game.sna): the typed lines come from the terminal, on the full screen.
+TEST(PtyFrontEnd, AGameFromStandardInputIsPlayedAtTheTerminal) {
+    std::string snap = build_snapshot_file(cave_adventure, ".sna");
+    pty_session s({"/bin/sh", "-c", "exec '" + std::string(KORVEL_BINARY) + "' /dev/stdin < '" + snap + "'"});
+    ASSERT_TRUE(s.wait_for_text("Cueva húmeda.")) << s.screen_text();
+    s.send("mirar\r");
+    EXPECT_TRUE(s.wait_for_text("Ves una cueva.")) << s.screen_text();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pty, PtyFrontEnd,
     ::testing::Values(front_end_case{"TermUnset", std::nullopt, {}, true, false, "Cueva húmeda."},

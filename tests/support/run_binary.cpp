@@ -24,6 +24,9 @@ run_result run_binary(const std::string &program, const std::vector<std::string>
     if (pipe(out_fds) != 0 || pipe(err_fds) != 0 || pipe(in_fds) != 0) return {-1, "pipe failed", ""};
     pid_t child = fork();
     if (child == 0) {
+        // No controlling terminal, as under a service: a run never reads the
+        // terminal that the tests were started from.
+        setsid();
         int in = piped ? in_fds[0] : open("/dev/null", O_RDONLY);
         close(in_fds[1]);
         dup2(in, 0);

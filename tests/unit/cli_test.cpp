@@ -173,6 +173,20 @@ TEST(CliLoad, ASnapshotComesThroughAPipe) {
     }
 }
 
+// The game read from standard input leaves nothing there to type: the rest
+// of a redirected file is not taken for typed lines. (With no terminal to
+// read, input is at its end.)
+TEST(CliLoad, AGameReadFromStandardInputIsNotTypedInputToo) {
+    std::string snapshot = build_snapshot_file(tiny_source, ".z80");
+    run_result from_file = run_korvel_binary({"--plain", snapshot});
+    ASSERT_EQ(from_file.status, 0) << from_file.err;
+    std::string command = "exec '" + std::string(KORVEL_BINARY) + "' --plain /dev/stdin < '" + snapshot + "'";
+    run_result redirected = run_binary("/bin/sh", {"-c", command});
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(redirected.out, from_file.out);
+    EXPECT_EQ(redirected.err, "");
+}
+
 TEST(CliLoad, AValidSnapshotPlaysUntilInputEndsWithStatus0) {
     // The name fall-back works from the command line too: "game" finds game.SP.
     std::string sp = fixture_path("game.SP");

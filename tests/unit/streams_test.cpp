@@ -396,6 +396,61 @@ TEST(Streams, LinesHeldWholeAreReadWithoutAPollEach) {
     EXPECT_LT(polls, 100) << traced.substr(0, 2000);
 }
 
+// What the commands that print and end write must reach standard output:
+// to a full disk they fail with status 1 and say so in one line.
+struct printing_command_case {
+    const char *name;
+    std::vector<std::string> args;  // after the program
+    bool builder;
+    const char *said;
+};
+
+class PrintingToAFullDisk : public ::testing::TestWithParam<printing_command_case> {};
+
+TEST_P(PrintingToAFullDisk, FailsWithOneLineAndStatus1) {
+    const printing_command_case &c = GetParam();
+    stream_run r;
+    r.argv = {c.builder ? KORVEL_BUILD_BINARY : KORVEL_BINARY};
+    for (const std::string &a : c.args) r.argv.push_back(a == "GAME" ? build_snapshot_file(small_game, ".sna") : a);
+    r.output = output_kind::full_disk;
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.err.rfind(c.said, 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("No space left on device"), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PrintingToAFullDisk,
+    ::testing::Values(printing_command_case{"Databases", {"--databases", "GAME"}, false, "korvel: "},
+                      printing_command_case{"Help", {"--help"}, false, "korvel: "},
+                      printing_command_case{"Version", {"--version"}, false, "korvel: "},
+                      printing_command_case{"BuilderHelp", {"--help"}, true, "korvel-build: "},
+                      printing_command_case{"BuilderVersion", {"--version"}, true, "korvel-build: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// With standard output closed, the transcript's file must not take its
+// descriptor: the game then fails as it does without a transcript, and the
+// file holds what was played once, not once for the transcript and once
+// more as the game's output.
+TEST(Streams, ATranscriptNeverTakesAClosedStandardOutput) {
+    std::string transcript = fixture_path("cerrada.txt");
+    stream_run r;
+    r.argv = {KORVEL_BINARY, "--plain", "--transcript", transcript, build_snapshot_file(small_game, ".sna")};
+    r.output = output_kind::closed;
+    r.input = "mira\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_NE(o.err.find("korvel: no se puede escribir la salida del juego: Bad file descriptor"), std::string::npos)
+        << o.err;
+    std::string kept = file_text(transcript);
+    size_t first = kept.find("Una cueva.");
+    ASSERT_NE(first, std::string::npos) << kept;
+    EXPECT_EQ(kept.find("Una cueva.", first + 1), std::string::npos) << "written twice:\n" << kept;
+}
+
 // With standard error closed, descriptor 2 is the lowest free one: the
 // temporary file of a save must not take it (nor 0 or 1). strace shows the
 // descriptor that the 512 bytes of the saved game are written through.

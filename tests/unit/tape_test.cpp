@@ -189,13 +189,15 @@ TEST(Tape, RefusedTapesSayWhy) {
         std::string err;  // how standard error's line ends
     };
     const row rows[] = {
-        {"a TAP cut short", {cut_tap}, format_message, "not a TAP to its last byte"},
-        {"a TZX cut short", {cut_tzx}, format_message, "not enough data"},
-        {"a data block shorter than its header", {write_tape(short_block, false)}, format_message,
-         "tape block 8 cut short"},
-        {"a data block cut short before its checksum", {write_tape(cut_block, true)}, format_message,
-         "tape block 8 cut short"},
-        {"a CODE block past the top of memory", {write_tape(past_the_top, false)}, format_message,
+        {"a TAP cut short", {cut_tap}, "Cinta dañada: no es una cinta TAP hasta su último byte.\n",
+         "not a TAP to its last byte"},
+        {"a TZX cut short", {cut_tzx}, "Cinta dañada: sus bloques no se pueden leer.\n", "not enough data"},
+        {"a data block shorter than its header", {write_tape(short_block, false)},
+         "Cinta dañada: el bloque 8 termina antes de tiempo: 39 bytes de 40.\n", "tape block 8 cut short"},
+        {"a data block cut short before its checksum", {write_tape(cut_block, true)},
+         "Cinta dañada: el bloque 8 termina antes de tiempo: 39 bytes de 40.\n", "tape block 8 cut short"},
+        {"a CODE block past the top of memory", {write_tape(past_the_top, false)},
+         "Cinta dañada: el bloque 10, de 257 bytes desde 65280, pasa de 65535.\n",
          "tape block 10 of 257 bytes at 65280 runs past 65535"},
         {"a tape without a database", {write_tape(no_database, false)}, "No parece una aventura tipo PAWS\n",
          "no PAWS database on the tape"},
@@ -272,7 +274,7 @@ TEST(Tape, ACompressedFileIsNoTapeAndIsRefusedAtOnce) {
         write_file_bytes(path, r.file);
         run_result result = run_binary("/usr/bin/timeout", {"20", KORVEL_BINARY, "--plain", path});
         EXPECT_EQ(result.status, 1) << "124: still reading after 20 s";
-        EXPECT_EQ(result.out, format_message);
+        EXPECT_EQ(result.out, "Cinta dañada: es un fichero comprimido (bzip2, gzip o zip).\n");
         EXPECT_NE(result.err.find("not a TAP to its last byte (a compressed file (bzip2, gzip or zip))"),
                   std::string::npos)
             << result.err;

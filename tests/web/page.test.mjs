@@ -383,6 +383,15 @@ async function pickedGameIsPlayedOrRefused({ browser, origin }) {
   check(await page.$eval('#message', element => element.hidden), 'the message stays open after Cerrar');
   await typeLine(page, session, 's');  // the demo still plays
   await checkLastPlace(page, 'Estás en un camino de tierra', 'the game after the refused file');
+  // A damaged tape is refused with the tape's own reason, not the snapshots' message.
+  const tape = fs.readFileSync(path.join(site, 'games', 'colours.tap'));
+  const damaged = path.join(work, 'damaged.tap');
+  fs.writeFileSync(damaged, tape.subarray(0, tape.length - 100));
+  await picker.uploadFile(damaged);
+  await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: WAIT_MS });
+  const tapeMessage = await page.$eval('#message-text', element => element.textContent);
+  check(tapeMessage.includes('Cinta dañada: '), `the message says ${tapeMessage}`);
+  await page.click('#message-close');
   for (const name of ['colours.sna', 'colours.sp', 'colours.z80', 'colours.tap']) {
     const before = (await state(page)).waits;
     await picker.uploadFile(path.join(site, 'games', name));

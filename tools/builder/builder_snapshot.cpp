@@ -1,6 +1,7 @@
 // builder_snapshot.cpp - writes a 64 KB image as an SP, SNA, RAW or Z80 (1.45 or 3) snapshot file.
 
 #include "builder.h"
+#include "files/standard_descriptors.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -244,7 +245,7 @@ bool game_bytes(const built_game &game, snapshot_form form, page_blocks blocks, 
 
 bool write_file_whole(const std::string &path, const std::vector<uint8_t> &data, std::string &error) {
     std::string temporary = path + ".partial-" + std::to_string(getpid());
-    FILE *f = fopen(temporary.c_str(), "wb");
+    FILE *f = open_above_standard(temporary.c_str(), "wb");
     if (!f) {
         error = "cannot create " + temporary + ": " + strerror(errno);
         return false;

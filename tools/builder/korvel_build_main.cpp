@@ -2,8 +2,10 @@
 
 #include "builder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +28,16 @@ static const char usage_text[] =
 static int usage(FILE *to, int status) {
     fputs(usage_text, to);
     return status;
+}
+
+// What was asked for must reach standard output: when it cannot (a full
+// disk, a closed output), one line on standard error and status 1.
+static int printed(int status) {
+    int failed = fflush(stdout) != 0;
+    int error = failed ? errno : EIO;
+    if (!failed && !ferror(stdout)) return status;
+    fprintf(stderr, "korvel-build: cannot write to standard output: %s\n", strerror(error));
+    return 1;
 }
 
 // The whole source file; false with the reason when it is a folder or cannot be read.
@@ -60,8 +72,8 @@ int main(int argc, char **argv) {
         else if (arg == "--strict") options.strict = true;
         else if (arg == "--pages-at-8000") blocks = PAGES_AT_8000;
         else if (arg == "--leave-out-page" && i + 1 < argc) left_out.push_back(atoi(argv[++i]));
-        else if (arg == "--help") return usage(stdout, 0);
-        else if (arg == "--version") return printf("korvel-build %s\n", KORVEL_VERSION), 0;
+        else if (arg == "--help") return printed(usage(stdout, 0));
+        else if (arg == "--version") return printf("korvel-build %s\n", KORVEL_VERSION), printed(0);
         else if (!arg.empty() && arg[0] == '-') return usage(stderr, 2);
         else if (source_name.empty()) source_name = arg;
         else return usage(stderr, 2);

@@ -9,6 +9,7 @@
 
 #include "front/plain/transcript.h"
 
+#include "files/standard_descriptors.h"
 #include "front/device.h"
 #include "front/plain/plain_writer.h"
 
@@ -20,7 +21,7 @@
 namespace {
 
 const korvel_device *player;  // the device the game is played on
-korvel_device tee;
+korvel_device tee_device;
 plain_writer text;
 const char *file_name;
 int writing;   // the file is open and no write has failed
@@ -130,7 +131,7 @@ int tee_pause(const char32_t *prompt, int length, int ink, int paper) {
 
 void transcript_start(const char *name) {
     file_name = name;
-    FILE *file = fopen(name, "a");
+    FILE *file = open_above_standard(name, "a");
     if (!file) {
         fprintf(stderr, "korvel: no se puede abrir la transcripción %s: %s\n", name, strerror(errno));
         return;
@@ -144,24 +145,24 @@ void transcript_start(const char *name) {
     writing = 1;
 
     player = dev;
-    tee = *dev;  // what the transcript does not need to see goes straight on
-    tee.close = tee_close;
-    tee.put = tee_put;
+    tee_device = *dev;  // what the transcript does not need to see goes straight on
+    tee_device.close = tee_close;
+    tee_device.put = tee_put;
     // A run of cells goes on as one where the player takes runs (the screen
     // writer then writes as it would without a transcript).
-    tee.put_cells = dev->put_cells ? tee_put_cells : nullptr;
-    tee.put_with_code = dev->put_with_code ? tee_put_with_code : nullptr;
-    tee.new_row = tee_new_row;
-    tee.clear = tee_clear;
-    tee.rule = tee_rule;
-    tee.key = tee_key;
-    tee.wait_key = tee_wait_key;
-    tee.read_line = tee_read_line;
-    tee.edit_begin = tee_edit_begin;
-    tee.edit_end = tee_edit_end;
-    tee.window_key = tee_window_key;
-    if (dev->pause) tee.pause = tee_pause;
-    dev = &tee;
+    tee_device.put_cells = dev->put_cells ? tee_put_cells : nullptr;
+    tee_device.put_with_code = dev->put_with_code ? tee_put_with_code : nullptr;
+    tee_device.new_row = tee_new_row;
+    tee_device.clear = tee_clear;
+    tee_device.rule = tee_rule;
+    tee_device.key = tee_key;
+    tee_device.wait_key = tee_wait_key;
+    tee_device.read_line = tee_read_line;
+    tee_device.edit_begin = tee_edit_begin;
+    tee_device.edit_end = tee_edit_end;
+    tee_device.window_key = tee_window_key;
+    if (dev->pause) tee_device.pause = tee_pause;
+    dev = &tee_device;
 }
 
 void transcript_stop(void) {
