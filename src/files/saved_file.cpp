@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -58,14 +61,47 @@ int write_whole(int fd, const uint8_t *data, size_t size) {
     return 1;
 }
 
-}  // namespace
+// Every signal but the faults (which cannot wait) is held back while the
+// temporary file exists: whatever a signal then does (korvel's handlers, or
+// the default end), it acts once the file is renamed or removed.
+sigset_t signals_held_during_save(void) {
+    sigset_t held;
+    sigfillset(&held);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
+    return held;
+}
 
-int write_saved_game(const char *name, const uint8_t *data, size_t size) {
-    std::string target = link_target(name);
-    if (target.empty()) return 0;
-    int mode = mode_for(target);
-    if (mode < 0) return 0;
-    std::string temp = folder_of(target) + "/korvel-save-XXXXXX";
+constexpr char temporary_prefix[] = "korvel-save-";
+constexpr size_t temporary_letters = 6;  // mkstemp's XXXXXX
+
+int is_temporary_name(const char *name) {
+    size_t prefix = sizeof temporary_prefix - 1;
+    if (strncmp(name, temporary_prefix, prefix) != 0 || strlen(name) != prefix + temporary_letters) return 0;
+    for (const char *c = name + prefix; *c; c++)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return 0;
+    return 1;
+}
+
+// A killed korvel (SIGKILL cannot be caught) may leave its temporary file:
+// those of korvel's own name, regular files of this user untouched for more
+// than a minute (no save takes that long), are removed at the next SAVE in
+// their folder.
+void remove_stale_temporaries(const std::string &folder) {
+    DIR *listing = opendir(folder.c_str());
+    if (!listing) return;
+    time_t now = time(nullptr);
+    while (const dirent *entry = readdir(listing)) {
+        if (!is_temporary_name(entry->d_name)) continue;
+        std::string path = folder + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        if (now - st.st_mtime > 60) unlink(path.c_str());
+    }
+    closedir(listing);
+}
+
+int write_through_temporary(const std::string &target, int mode, const uint8_t *data, size_t size) {
+    std::string temp = folder_of(target) + "/" + temporary_prefix + "XXXXXX";
     int fd = above_standard(mkstemp(temp.data()));
     if (fd < 0) return 0;
     int ok = fchmod(fd, mode_t(mode)) == 0;
@@ -74,6 +110,21 @@ int write_saved_game(const char *name, const uint8_t *data, size_t size) {
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int write_saved_game(const char *name, const uint8_t *data, size_t size) {
+    std::string target = link_target(name);
+    if (target.empty()) return 0;
+    int mode = mode_for(target);
+    if (mode < 0) return 0;
+    remove_stale_temporaries(folder_of(target));
+    sigset_t held = signals_held_during_save(), before;
+    sigprocmask(SIG_BLOCK, &held, &before);
+    int ok = write_through_temporary(target, mode, data, size);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return ok;
 }
 

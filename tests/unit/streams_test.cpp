@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +116,10 @@ run_outcome run_with_streams(const stream_run &r) {
         case output_kind::broken_pipe: put_at(out_pipe[1], 1); break;
         }
         signal(SIGPIPE, r.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        // As at a terminal, whatever the tests were started under (a
+        // background job ignores SIGINT).
+        signal(SIGINT, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
         std::vector<char *> argv;
         std::vector<std::string> words = r.argv;
         for (std::string &w : words) argv.push_back(w.data());
@@ -449,6 +456,109 @@ TEST(Streams, ATranscriptNeverTakesAClosedStandardOutput) {
     size_t first = kept.find("Una cueva.");
     ASSERT_NE(first, std::string::npos) << kept;
     EXPECT_EQ(kept.find("Una cueva.", first + 1), std::string::npos) << "written twice:\n" << kept;
+}
+
+const char *const saving_game = R"(
+/STX
+33 ">"
+/LTX
+0 "Una cueva."
+/VOC
+GUARDA 30 verb
+/PRO 0
+> GUARDA _ SAVE
+)";
+
+std::vector<std::string> files_named(const std::string &folder, const std::string &prefix) {
+    std::vector<std::string> found;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0) found.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A signal that ends korvel while a save is being written (its file synced
+// to disk, held there for a while by strace) never leaves the temporary file
+// behind: the save is finished first, and the signal then acts.
+struct save_signal_case {
+    const char *name;
+    int signal;
+};
+
+class InterruptedSave : public ::testing::TestWithParam<save_signal_case> {};
+
+TEST_P(InterruptedSave, LeavesNoTemporaryFile) {
+    if (system("strace -V >/dev/null 2>&1") != 0) GTEST_FAIL() << "strace is needed (scripts/install-deps.sh)";
+    std::string snapshot = build_snapshot_file(saving_game, ".sna");
+    std::string folder = snapshot.substr(0, snapshot.rfind('/'));
+    std::string pid_file = fixture_path("korvel.pid");
+    std::string command = "echo $$ > '" + pid_file + "' && cd '" + folder + "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec '" +
+                          KORVEL_BINARY + "' --plain '" + snapshot + "'";
+    stream_run r;
+    r.argv = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+              "inject=fsync:delay_enter=1500000", "/bin/sh", "-c", command};
+    r.input = "guarda\npartida\n";
+    r.pieces = {"mira\n"};
+    r.pause_ms = 10000;  // input stays open: only the signal ends the game
+    bool sent = false;
+    std::thread killer([&] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (files_named(folder, "korvel-save-").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(pid_file);
+        pid_t pid = 0;
+        if (in >> pid && pid > 0) sent = kill(pid, GetParam().signal) == 0;
+    });
+    run_outcome o = run_with_streams(r);
+    killer.join();
+    ASSERT_TRUE(sent) << "the save's temporary file never showed";
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(files_named(folder, "korvel-save-"), std::vector<std::string>{});
+    EXPECT_EQ(read_file_bytes(folder + "/PARTIDA.sav").size(), 512u) << "the save was finished";
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InterruptedSave,
+                         ::testing::Values(save_signal_case{"Term", SIGTERM}, save_signal_case{"Interrupt", SIGINT},
+                                           save_signal_case{"Hangup", SIGHUP}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// SIGKILL cannot be caught: what a killed save left is removed at the next
+// SAVE in its folder, once it is more than a minute old, and only files of
+// korvel's own name.
+TEST(Streams, ASaveRemovesTheStaleTemporaryFilesOfItsFolder) {
+    std::string snapshot = build_snapshot_file(saving_game, ".sna");
+    std::string folder = snapshot.substr(0, snapshot.rfind('/'));
+    struct planted {
+        const char *name;
+        int age_seconds;
+        bool removed;
+    };
+    const planted files[] = {{"korvel-save-Ab3xY9", 120, true},  {"korvel-save-Qw8rT2", 5, false},
+                             {"korvel-save-toolong", 120, false}, {"korvel-save-ab.de1", 120, false},
+                             {"korvel-saves-Ab3xY9", 120, false}, {"otra-save-Ab3xY9", 120, false}};
+    for (const planted &p : files) {
+        std::string path = folder + "/" + p.name;
+        write_file_bytes(path, std::vector<uint8_t>(100, 1));
+        struct timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= p.age_seconds;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    stream_run r;
+    r.argv = {"/bin/sh", "-c", "cd '" + folder + "' && exec '" + KORVEL_BINARY + "' --plain '" + snapshot + "'"};
+    r.input = "guarda\npartida\n";
+    run_outcome o = run_with_streams(r);
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_EQ(read_file_bytes(folder + "/PARTIDA.sav").size(), 512u);
+    for (const planted &p : files) {
+        struct stat st;
+        EXPECT_EQ(stat((folder + "/" + p.name).c_str(), &st) != 0, p.removed) << p.name;
+    }
 }
 
 // With standard error closed, descriptor 2 is the lowest free one: the
