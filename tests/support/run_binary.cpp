@@ -2,6 +2,8 @@
 
 #include "run_binary.h"
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +48,12 @@ run_result run_binary(const std::string &program, const std::vector<std::string>
     close(out_fds[1]);
     close(err_fds[1]);
     close(in_fds[0]);
-    // korvel reads the whole file before it writes anything.
-    if (piped && !piped->empty() && write(in_fds[1], piped->data(), piped->size()) != (ssize_t)piped->size())
+    // korvel reads the whole file before it writes anything; one that
+    // refuses it may stop reading first, which must not end the test with
+    // SIGPIPE: its answer is what the test looks at.
+    signal(SIGPIPE, SIG_IGN);
+    if (piped && !piped->empty() && write(in_fds[1], piped->data(), piped->size()) != (ssize_t)piped->size() &&
+        errno != EPIPE)
         return {-1, "write to the pipe failed", ""};
     close(in_fds[1]);
     // Standard error is short: read after standard output without filling its pipe.
