@@ -253,17 +253,14 @@ void add_box_drawing(std::vector<reference_shape> &set) {
     }
 }
 
-const std::vector<reference_shape> &reference_set(void) {
-    static const std::vector<reference_shape> set = [] {
-        std::vector<reference_shape> s;
-        s.reserve(2048);
-        for (int code = 33; code <= 127; code++) s.push_back({rom(code), rom_char(code), true});
-        add_spanish_letters(s);
-        for (const drawn_shapes &d : korvel_shapes) add_drawn(s, d);
-        add_box_drawing(s);
-        return s;
-    }();
-    return set;
+// The set but box drawing: the characters, letters and symbols.
+std::vector<reference_shape> characters_and_symbols(void) {
+    std::vector<reference_shape> s;
+    s.reserve(2048);
+    for (int code = 33; code <= 127; code++) s.push_back({rom(code), rom_char(code), true});
+    add_spanish_letters(s);
+    for (const drawn_shapes &d : korvel_shapes) add_drawn(s, d);
+    return s;
 }
 
 // Each shape of the set where it may stand: a letter or a symbol also a pixel
@@ -275,29 +272,35 @@ struct placed_shape {
     char32_t c;
 };
 
+// The shapes of the set where they may stand, ordered by their ink.
+std::vector<placed_shape> placed(const std::vector<reference_shape> &set) {
+    std::vector<placed_shape> p;
+    p.reserve(set.size() * 3);
+    for (const reference_shape &shape : set) {
+        int reach = shape.may_shift ? 1 : 0;
+        for (int dy = -reach; dy <= reach; dy++)
+            for (int dx = -reach; dx <= reach; dx++) {
+                glyph_bits bits = shift_glyph(shape.bits, dx, dy);
+                p.push_back({bits, ink_count(bits), (dx != 0) + (dy != 0), shape.c});
+            }
+    }
+    // By their ink, so that a bitmap is compared only with shapes of about as much;
+    // the set's order stays among equals (the first of equal scores wins).
+    int starts[66] = {};
+    for (const placed_shape &shape : p) starts[shape.ink + 1]++;
+    for (int ink = 1; ink <= 65; ink++) starts[ink] += starts[ink - 1];
+    std::vector<placed_shape> by_ink(p.size());
+    for (const placed_shape &shape : p) by_ink[size_t(starts[shape.ink]++)] = shape;
+    return by_ink;
+}
+
 const std::vector<placed_shape> &placed_shapes(void) {
-    static const std::vector<placed_shape> placed = [] {
-        std::vector<placed_shape> p;
-        const std::vector<reference_shape> &set = reference_set();
-        p.reserve(set.size() * 3);
-        for (const reference_shape &shape : set) {
-            int reach = shape.may_shift ? 1 : 0;
-            for (int dy = -reach; dy <= reach; dy++)
-                for (int dx = -reach; dx <= reach; dx++) {
-                    glyph_bits bits = shift_glyph(shape.bits, dx, dy);
-                    p.push_back({bits, ink_count(bits), (dx != 0) + (dy != 0), shape.c});
-                }
-        }
-        // By their ink, so that a bitmap is compared only with shapes of about as much;
-        // the set's order stays among equals (the first of equal scores wins).
-        int starts[66] = {};
-        for (const placed_shape &shape : p) starts[shape.ink + 1]++;
-        for (int ink = 1; ink <= 65; ink++) starts[ink] += starts[ink - 1];
-        std::vector<placed_shape> by_ink(p.size());
-        for (const placed_shape &shape : p) by_ink[size_t(starts[shape.ink]++)] = shape;
-        return by_ink;
+    static const std::vector<placed_shape> whole_set = [] {
+        std::vector<reference_shape> set = characters_and_symbols();
+        add_box_drawing(set);
+        return placed(set);
     }();
-    return placed;
+    return whole_set;
 }
 
 // Ink in each of the sixteen 2×2 squares.
@@ -407,9 +410,10 @@ char32_t character_drawn_among(const uint8_t rows[8], const char32_t *wanted) {
     static const char32_t *kept_for;
     static std::vector<placed_shape> kept;
     if (wanted != kept_for) {
-        kept.clear();
-        for (const placed_shape &shape : placed_shapes())
-            if (among(shape.c, wanted)) kept.push_back(shape);
+        std::vector<reference_shape> chosen;
+        for (const reference_shape &shape : characters_and_symbols())
+            if (among(shape.c, wanted)) chosen.push_back(shape);
+        kept = placed(chosen);
         kept_for = wanted;
     }
     glyph_bits g = pack_glyph(rows);
