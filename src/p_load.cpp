@@ -215,25 +215,49 @@ static byte *z80_128k_target(int page, bool &skip) {
     return z80_block + page_size;  // read and thrown away
 }
 
+// A version 2 or 3 file's memory block: its header, then its compressed bytes.
+struct z80_block_head {
+    long length;
+    int page;
+};
+
+// Reads the next block's header into `head`: 1 when there is one, 0 when it
+// is refused; `ended` says that the file ended before a block.
+static int read_z80_block_head(FILE *file, z80_block_head &head, bool &ended) {
+    byte bytes[3];
+    ended = fread(bytes, 1, 2, file) != 2;
+    if (ended) return 1;
+    if (fread(bytes + 2, 1, 1, file) != 1) return z80_refused("Z80 block header cut short");
+    head = {bytes[0] | bytes[1] << 8, bytes[2]};
+    // Also refuses 0xFFFF, the Z80 format's mark of an uncompressed page.
+    if (head.length > page_size)
+        return z80_refused("Z80 block of %ld bytes for page %d, more than 16384", head.length, head.page);
+    return 1;
+}
+
+// Reads the block's compressed bytes and expands them into the page at target.
+static int expand_z80_block(FILE *file, const z80_block_head &head, byte *target) {
+    long got = (long)fread(z80_block, 1, head.length, file);
+    const char *fault = expand(z80_block, got, target, page_size);
+    if (fault && got < head.length) return z80_refused("Z80 block for page %d cut short", head.page);
+    if (fault) return z80_refused("Z80 block for page %d %s", head.page, fault);
+    return 1;
+}
+
 static int load_z80_128k(FILE *file) {
     unsigned seen = 0;
     for (;;) {
-        byte block_head[3];
-        if (fread(block_head, 1, 2, file) != 2) break;
-        if (fread(block_head + 2, 1, 1, file) != 1) return z80_refused("Z80 block header cut short");
-        long length = block_head[0] | block_head[1] << 8;
-        int page = block_head[2];
-        if (length > page_size)
-            return z80_refused("Z80 block of %ld bytes for page %d, more than 16384", length, page);
+        z80_block_head head;
+        bool ended;
+        if (!read_z80_block_head(file, head, ended)) return 0;
+        if (ended) break;
+        int page = head.page;
         bool skip;
         byte *target = z80_128k_target(page, skip);
         if (!target) return z80_refused("Z80 page %d is not a RAM page of a 128K Spectrum", page);
         if (seen & (1u << page)) return z80_refused("Z80 page %d twice", page);
         seen |= 1u << page;
-        long got = (long)fread(z80_block, 1, length, file);
-        const char *fault = expand(z80_block, got, target, page_size);
-        if (fault && got < length) return z80_refused("Z80 block for page %d cut short", page);
-        if (fault) return z80_refused("Z80 block for page %d %s", page, fault);
+        if (!expand_z80_block(file, head, target)) return 0;
     }
     if (!seen) return z80_refused("Z80 file without memory");
     return 1;
@@ -249,22 +273,16 @@ static bool z80_is_128k(unsigned version_header_size, int hardware) {
 int load_z80(FILE *file) {
     int haspage[3] = {0, 0, 0};
     for (;;) {
-        byte block_head[3];
-        if (fread(block_head, 1, 2, file) != 2) break;
-        if (fread(block_head + 2, 1, 1, file) != 1) return z80_refused("Z80 block header cut short");
-        long length = block_head[0] | block_head[1] << 8;
-        int page = block_head[2];
-        // Also refuses 0xFFFF, the Z80 format's mark of an uncompressed page.
-        if (length > page_size)
-            return z80_refused("Z80 block of %ld bytes for page %d, more than 16384", length, page);
+        z80_block_head head;
+        bool ended;
+        if (!read_z80_block_head(file, head, ended)) return 0;
+        if (ended) break;
+        int page = head.page;
         int slot = page_slot_of(page);
         if (slot < 0) return z80_refused("Z80 page %d is not a page of a 48K Spectrum", page);
         if (haspage[slot]) return z80_refused("Z80 page %d twice", page);
         haspage[slot] = 1;
-        long got = (long)fread(z80_block, 1, length, file);
-        const char *fault = expand(z80_block, got, zxmem + pages_48k[slot].address, page_size);
-        if (fault && got < length) return z80_refused("Z80 block for page %d cut short", page);
-        if (fault) return z80_refused("Z80 block for page %d %s", page, fault);
+        if (!expand_z80_block(file, head, zxmem + pages_48k[slot].address)) return 0;
     }
     if (!haspage[0] && !haspage[1] && !haspage[2]) return z80_refused("Z80 file without memory");
     return 1;
